@@ -1,0 +1,34 @@
+# Set-up, build and test. `make test` installs what the project needs first.
+BUILD := build
+CMAKE_FLAGS := -G Ninja
+SAN_ASAN := $(BUILD)/sanitize-address
+SAN_TSAN := $(BUILD)/sanitize-thread
+
+.PHONY: setup build test test-plain test-asan test-tsan bench
+
+setup:
+	bash scripts/install-deps
+
+build: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)
+
+test-plain: build
+	cd $(BUILD) && ctest --output-on-failure
+
+# Unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer.
+test-asan: setup
+	cmake -S . -B $(SAN_ASAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=address
+	cmake --build $(SAN_ASAN)
+	cd $(SAN_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure
+
+# The shell's unit tests under ThreadSanitizer.
+test-tsan: setup
+	cmake -S . -B $(SAN_TSAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=thread
+	cmake --build $(SAN_TSAN)
+	cd $(SAN_TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure
+
+test: test-plain test-asan test-tsan
+
+bench: build
+	$(BUILD)/bench/url_bench

@@ -1,0 +1,5 @@
+#include "shell/page_event.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(PagePayload, Placeholder) {}

@@ -1,0 +1,5 @@
+#include "platform/url/url.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(Url, Placeholder) {}
