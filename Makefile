@@ -15,6 +15,7 @@ build: setup
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure
+	@grep -h -E '^(urltestdata|toascii|urlpatterntestdata): ' $(BUILD)/Testing/Temporary/LastTest.log || true
 
 # Unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer.
 test-asan: setup
