@@ -1,0 +1,54 @@
+#include "shell/external_opener.hpp"
+
+#include "platform/url/url.hpp"
+#include "shell/error_report.hpp"
+#include "shell/page_event.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view FAILURE = "failed to open external url";
+
+// Anything else handed to the system's open action could start a local
+// program or reach a network share (file: URLs, UNC paths).
+constexpr std::array<std::string_view, 3> ALLOWED_SCHEMES = {"http", "https", "mailto"};
+
+// The parser skips leading blanks and control characters and drops tabs and
+// line breaks; the system sees the raw text, so its scheme must be written
+// plainly at the very start.
+bool starts_with_scheme(std::string_view text, std::string_view scheme) {
+  if (text.size() <= scheme.size() || text[scheme.size()] != ':') return false;
+  return std::ranges::equal(text.substr(0, scheme.size()), scheme, [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
+
+// Why `text` may not go to the system, or nullopt when it may.
+std::optional<std::string> refusal(const std::string& text) {
+  auto parsed = url::parse(text);
+  if (!parsed) return "not an absolute URL";
+  if (std::ranges::find(ALLOWED_SCHEMES, parsed->scheme) == ALLOWED_SCHEMES.end()) {
+    return "scheme \"" + parsed->scheme + "\" is not allowed";
+  }
+  if (!starts_with_scheme(text, parsed->scheme)) return "the scheme is not at the start of the text";
+  return std::nullopt;
+}
+
+} // namespace
+
+void open_external_url(std::string_view payload, const DefaultHandlerOpen& open) {
+  auto request = decode_page_payload<OpenExternalPayload>(payload);
+  if (!request) return;
+  if (auto reason = refusal(request->url)) {
+    write_error_line(FAILURE, *reason);
+    return;
+  }
+  if (auto error = open(request->url)) write_error_line(FAILURE, *error);
+}
+
+} // namespace varnel

@@ -1,0 +1,34 @@
+#include "shell/startup.hpp"
+
+#include "platform/os/environment.hpp"
+#include "shell/error_report.hpp"
+#include "shell/setup.hpp"
+#include "shell/shell_constants.hpp"
+#include "shell/win_registry.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace varnel {
+
+int run_shell(const host::RunHost& run_host) {
+  // First, while this is still the only thread; any inherited value is replaced.
+  const std::string variable(BROWSER_ARGUMENTS_VARIABLE);
+  const std::string arguments(BROWSER_ARGUMENTS);
+  if (auto error = os::set_environment_variable(variable, arguments)) {
+    write_error_line("failed to set " + variable + " to \"" + arguments + "\"", *error);
+    return EXIT_FAILURE;
+  }
+
+  host::ManagedState state;
+  state.manage(std::make_shared<WinRegistry>());
+
+  if (auto error = run_host(std::move(state), setup_shell)) {
+    write_error_line("error while running application", error->text);
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
+
+} // namespace varnel

@@ -1,0 +1,12 @@
+// The shell's process entry, called by the platform's main with its host.
+#pragma once
+
+#include "platform/host/host.hpp"
+
+namespace varnel {
+
+// Sets the embedded browser's arguments, registers the empty WinRegistry and
+// runs the host with setup_shell. Returns the process exit status.
+int run_shell(const host::RunHost& run_host);
+
+} // namespace varnel
