@@ -1,5 +1,192 @@
+// Varnel page bridge.
+//
+// The shell attaches this text to every window it builds; the engine runs it at
+// the start of each top-level document, before any script of the page. It lets
+// the service's site, written for the earlier desktop build, run unchanged:
+// the desktop message API, URL routing, dragging by the site's own title bar,
+// the light theme and the desktop marker in the user agent.
+//
+// Everything lives inside one function so that the page gains no globals but
+// the ones it is meant to see. Nothing here may throw into the page: host calls
+// are fire-and-forget and their failures are dropped.
 (function () {
   'use strict';
+
+  // Outside the shell (a plain browser, a frame) there is no IPC object and
+  // the page must be left exactly as the engine made it.
   var ipc = window.__VARNEL_IPC__;
   if (!ipc) return;
+
+  var SERVICE_DOMAIN = '@SERVICE_DOMAIN@';
+  var SERVICE_SUFFIX = '.' + SERVICE_DOMAIN;
+  var UA_MARKER = 'TeskDesktopApp';
+  var UA_TOKEN = ' VarnelDesktopApp/@PROJECT_VERSION@';
+  // Inline style only: a region set by a style sheet does not count.
+  var DRAG_SELECTOR = '[style*="app-region: drag"]';
+  var DRAG_AREA = DRAG_SELECTOR + ', .titlebar, .title-drag-area';
+  // Presses on controls must reach them, even inside a drag area.
+  var NO_DRAG = 'button, a, input, textarea';
+
+  function ignore() {}
+
+  // Never throws: a host call that fails at once becomes a rejected promise.
+  function invoke(cmd, args) {
+    try {
+      return Promise.resolve(ipc.invoke(cmd, args || {}));
+    } catch (err) {
+      return Promise.reject(err);
+    }
+  }
+
+  function emitEvent(name, payload) {
+    invoke('event.emit', { event: name, payload: payload }).catch(ignore);
+  }
+
+  // Plain text comparison on the parser's host name (already lower case and
+  // ASCII). Subdomains of localhost and 127.0.0.1 are not ours on this side.
+  function isOwnHost(host) {
+    return host === 'localhost' || host === '127.0.0.1' || host === SERVICE_DOMAIN ||
+      host.endsWith(SERVICE_SUFFIX);
+  }
+
+  // The resolved address goes into the payload: the shell parses it without a
+  // base, so a relative one would open nothing.
+  function openUrl(url) {
+    if (!url) return;
+    var target;
+    try {
+      target = new URL(url, location.href);
+    } catch (err) {
+      return;
+    }
+    emitEvent(isOwnHost(target.hostname) ? 'tesk-open-window' : 'tesk-open-external',
+      { url: target.href });
+  }
+
+  function winAction(action) {
+    var cmd;
+    switch (action) {
+      case 'min': cmd = 'window.minimize'; break;
+      case 'max': cmd = 'window.toggle_maximized'; break;
+      case 'close': cmd = 'window.close'; break;
+      default: return;
+    }
+    invoke(cmd).catch(ignore);
+  }
+
+  // 0. Light theme. The site picks its theme from storage and from the
+  // colour-scheme query, and marks the root with "dark"; all three are held to
+  // light. Each step is guarded on its own so one failure leaves the rest.
+  try {
+    if (localStorage.getItem('theme') !== 'light') localStorage.setItem('theme', 'light');
+  } catch (err) { /* storage may be unavailable on this document */ }
+
+  try {
+    if (typeof window.matchMedia === 'function' && !window.__qxMM) {
+      var nativeMM = window.matchMedia.bind(window);
+      window.__qxMM = true;
+      window.matchMedia = function (query) {
+        var list = nativeMM(query);
+        if (typeof query === 'string' && query.indexOf('prefers-color-scheme') !== -1) {
+          // Only the answer changes; change events still carry the engine's value.
+          try {
+            Object.defineProperty(list, 'matches', { configurable: true, get: function () { return false; } });
+          } catch (err) { /* keep the engine's answer */ }
+        }
+        return list;
+      };
+    }
+  } catch (err) { /* leave matchMedia alone */ }
+
+  var themeWatchStarted = false;
+
+  function stripDark() {
+    var root = document.documentElement;
+    if (!root || !root.style) return;
+    // Test first: removing an absent class still rewrites the attribute and
+    // would wake the observer again.
+    if (root.classList.contains('dark')) root.classList.remove('dark');
+    if (root.style.colorScheme !== 'light') root.style.colorScheme = 'light';
+  }
+
+  function startWatch() {
+    stripDark();
+    if (themeWatchStarted) return;
+    themeWatchStarted = true;
+    try {
+      new MutationObserver(stripDark).observe(document.documentElement,
+        { attributes: true, attributeFilter: ['class'] });
+    } catch (err) { /* no root to watch */ }
+  }
+
+  // At document start the root usually does not exist yet; the parse-complete
+  // event catches that case.
+  if (document.documentElement) startWatch();
+  window.addEventListener('DOMContentLoaded', startWatch);
+
+  // 1. The desktop message API the site calls. A page that brings its own keeps it.
+  if (!window.electron) {
+    window.electron = {
+      send: function (channel, data) {
+        if (channel === 'win-action') {
+          winAction(data);
+        } else if (channel === 'open-room-window' || channel === 'open-page-window') {
+          // The own-host rule alone picks the route, whichever channel asked.
+          if (data && data.url) openUrl(data.url);
+        } else if (channel === 'flash-window') {
+          invoke('window.focus').catch(ignore);
+        }
+      },
+      // The shell never sends anything back.
+      on: function () {},
+      once: function () {},
+      removeListener: function () {}
+    };
+  }
+
+  // 2. No browser windows of the page's own: every opened URL is routed by host.
+  window.open = function (url) {
+    openUrl(url);
+    return null;
+  };
+
+  // 3. Links to foreign hosts go to the system browser. Capture phase on the
+  // document, so the page's own handlers below it never see such a click.
+  document.addEventListener('click', function (event) {
+    var node = event.target;
+    while (node && node !== document && !(node.tagName === 'A' && node.href)) node = node.parentNode;
+    if (!node || node === document) return;
+    var host;
+    try {
+      host = new URL(node.href, location.href).hostname;
+    } catch (err) {
+      return;
+    }
+    // A link without a host name (mail and the like) is foreign too.
+    if (isOwnHost(host)) return;
+    event.preventDefault();
+    event.stopPropagation();
+    emitEvent('tesk-open-external', { url: node.href });
+  }, true);
+
+  // 4. The windows have no frame: a primary press on the site's title bar moves
+  // the window. The press is not consumed; the page still sees it.
+  document.addEventListener('mousedown', function (event) {
+    if (event.which !== 1) return;
+    var target = event.target;
+    if (!target || typeof target.closest !== 'function') return;
+    if (target.closest(NO_DRAG)) return;
+    if (target.closest(DRAG_AREA)) invoke('window.begin_move').catch(ignore);
+  }, true);
+
+  // 5. The site detects the desktop build by the user agent its scripts read.
+  // Requests keep the engine's own user agent.
+  try {
+    if (navigator.userAgent.indexOf(UA_MARKER) === -1) {
+      Object.defineProperty(navigator, 'userAgent', {
+        configurable: true,
+        get: function () { return this.appName + UA_TOKEN; }
+      });
+    }
+  } catch (err) { /* keep the engine's user agent */ }
 })();
