@@ -23,6 +23,7 @@ struct Error {
 struct Size {
   int width;
   int height;
+  bool operator==(const Size&) const = default;
 };
 
 enum class Theme { light, dark };
@@ -36,12 +37,14 @@ struct WindowOptions {
   bool resizable = true;
   bool decorations = true;
   std::optional<Theme> theme; // nullopt follows the system
+  bool operator==(const WindowOptions&) const = default;
 };
 
 // Runs before any page script; `top_level_only` keeps it out of frames.
 struct InitScript {
   std::string source;
   bool top_level_only;
+  bool operator==(const InitScript&) const = default;
 };
 
 struct WindowSpec {
@@ -49,6 +52,7 @@ struct WindowSpec {
   std::string url;
   WindowOptions options;
   std::vector<InitScript> init_scripts;
+  bool operator==(const WindowSpec&) const = default;
 };
 
 // The shell keeps no window handles: a window is known by its label.
