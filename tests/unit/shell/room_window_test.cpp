@@ -1,0 +1,276 @@
+#include "shell/room_window.hpp"
+
+#include "build_config.hpp"
+#include "running_shell.hpp"
+#include "shell/shell_constants.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace varnel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using shell_test::RunningShell;
+
+const std::string SITE = "https://" + std::string(SERVICE_DOMAIN);
+constexpr std::size_t SETUP_CALLS = 3; // two listeners and the main window
+
+struct RoomIdCase {
+  std::string path;
+  std::string room_id;
+};
+
+const RoomIdCase ROOM_ID_CASES[] = {
+    {"/room/abc", "abc"},
+    {"/room/abc/members?tab=2", "abc"},
+    {"/room/abc/def", "abc"},
+    {"/room/abc#/room/xyz", "abc"},
+    {"/room", "page"},
+    {"/room/", "page"},
+    {"/Room/abc", "page"},
+    {"/rooms/abc", "page"},
+    {"/", "page"},
+    {"/room//abc", "page"},
+    {"/room/a%20b", "a%20b"},   // escapes stay as the parser wrote them
+    {"/room/a b", "a%20b"},
+    {"/room/%7Eabc", "%7Eabc"},
+    {"/x/../room/abc", "abc"}, // dot segments are resolved by the parser
+};
+
+TEST(RoomIdFromPath, SecondSegmentAfterRoomElsePage) {
+  for (const auto& c : ROOM_ID_CASES) {
+    SCOPED_TRACE(c.path);
+    auto address = url::parse(SITE + c.path);
+    ASSERT_TRUE(address.has_value());
+    EXPECT_EQ(room_id_from_path(*address), c.room_id);
+  }
+}
+
+TEST(RoomIdFromPath, OpaquePathIsPage) {
+  auto address = url::parse("mailto:room/abc");
+  ASSERT_TRUE(address.has_value());
+  EXPECT_EQ(room_id_from_path(*address), "page");
+}
+
+TEST(IsRoomHost, EntriesAndTheirSubdomainsOnly) {
+  const std::string domain(SERVICE_DOMAIN);
+  const std::pair<std::string, bool> cases[] = {
+      {domain, true},
+      {"chat." + domain, true},
+      {"a.b." + domain, true},
+      {"localhost", true},
+      {"app.localhost", true},
+      {"127.0.0.1", true},
+      {"x.127.0.0.1", true},
+      {"evil-" + domain, false},
+      {"evil" + domain, false},
+      {domain + ".evil.test", false},
+      {"localhost.", false},
+      {domain + ".", false},
+      {"127.0.0.2", false},
+      {"LOCALHOST", false}, // the parser lower-cases; the test itself is exact
+      {"[::1]", false},
+      {"", false},
+  };
+  for (const auto& [host, accepted] : cases) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(is_room_host(host), accepted);
+  }
+}
+
+// Each address in a fresh shell: either a window room-abc opens with no line
+// on standard error, or nothing at all happens.
+TEST(OpenRoomWindow, HostRuleOnParsedAddresses) {
+  const std::pair<std::string, bool> cases[] = {
+      {SITE + "/room/abc", true},
+      {"http://chat." + std::string(SERVICE_DOMAIN) + ":8443/room/abc", true},
+      {"https://" + std::string("CHAT.") + std::string(SERVICE_DOMAIN) + "/room/abc", true},
+      {"http://localhost:3000/room/abc", true},
+      {"http://app.localhost/room/abc", true},
+      {"http://127.0.0.1/room/abc", true},
+      {"http://127.1/room/abc", true},
+      {"http://0x7f.0.0.1/room/abc", true},
+      {"wss://localhost/room/abc", true}, // any scheme
+      {"https://evil-" + std::string(SERVICE_DOMAIN) + "/room/abc", false},
+      {"https://localhost./room/abc", false},
+      {"https://user@evil.test/room/abc", false},
+      {"https://evil.test/" + std::string(SERVICE_DOMAIN) + "/room/abc", false},
+      {"mailto:abc@" + std::string(SERVICE_DOMAIN), false},
+      {"/room/abc", false},          // relative: does not parse without a base
+      {"//localhost/room/abc", false},
+      {"https://[::1]/room/abc", false},
+      {"", false},
+  };
+  for (const auto& [url, opens] : cases) {
+    SCOPED_TRACE(url);
+    RunningShell shell;
+    ::testing::internal::CaptureStderr();
+    shell.open(url);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    if (opens) {
+      EXPECT_THAT(shell.calls_after(SETUP_CALLS), ElementsAre("build room-abc"));
+      EXPECT_THAT(shell.room_labels(), ElementsAre("room-abc"));
+    } else {
+      EXPECT_THAT(shell.calls_after(SETUP_CALLS), IsEmpty());
+      EXPECT_THAT(shell.room_labels(), IsEmpty());
+    }
+  }
+}
+
+TEST(OpenRoomWindow, AppendsTheDesktopQueryAsText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {SITE + "/room/a", SITE + "/room/a?is_desktop_app=true&lang=ar"},
+      {SITE + "/room/a?x=1", SITE + "/room/a?x=1&is_desktop_app=true&lang=ar"},
+      {SITE + "/room/a?", SITE + "/room/a?&is_desktop_app=true&lang=ar"},
+      {SITE + "/room/a?is_desktop_app=true&lang=ar",
+       SITE + "/room/a?is_desktop_app=true&lang=ar&is_desktop_app=true&lang=ar"},
+      // No "?" before the fragment: the keys land inside it.
+      {SITE + "/room/a#top", SITE + "/room/a#top?is_desktop_app=true&lang=ar"},
+      // A "?" anywhere counts, even in the fragment.
+      {SITE + "/room/a#x?y", SITE + "/room/a#x?y&is_desktop_app=true&lang=ar"},
+      {SITE, SITE + "/?is_desktop_app=true&lang=ar"},
+  };
+  for (const auto& [received, loaded] : cases) {
+    SCOPED_TRACE(received);
+    RunningShell shell;
+    shell.open(received);
+    auto labels = shell.room_labels();
+    ASSERT_EQ(labels.size(), 1u);
+    auto window = shell.host.window(labels[0]);
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(window->url, loaded);
+  }
+}
+
+TEST(OpenRoomWindow, AnOpenRoomIsOnlyFocused) {
+  RunningShell shell;
+  shell.open(SITE + "/room/abc");
+  shell.open(SITE + "/room/abc");
+  shell.open(SITE + "/room/abc/members?tab=2");
+  EXPECT_THAT(shell.calls_after(SETUP_CALLS), ElementsAre("build room-abc", "focus room-abc", "focus room-abc"));
+  EXPECT_EQ(shell.host.window("room-abc")->url, SITE + "/room/abc?is_desktop_app=true&lang=ar");
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-abc"));
+}
+
+TEST(OpenRoomWindow, AddressesWithoutARoomShareOneWindow) {
+  RunningShell shell;
+  shell.open(SITE + "/");
+  for (const char* path : {"/room", "/room/", "/Room/abc", "/rooms/abc", "/room//abc", "/settings"}) {
+    shell.open(SITE + path);
+  }
+  auto calls = shell.calls_after(SETUP_CALLS);
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[0], "build room-page");
+  for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i], "focus room-page");
+  EXPECT_EQ(shell.host.window("room-page")->url, SITE + "/?is_desktop_app=true&lang=ar");
+}
+
+TEST(OpenRoomWindow, ASeventhRoomClosesTheEarliestOpened) {
+  RunningShell shell;
+  for (int i = 1; i <= 5; ++i) shell.open(SITE + "/room/r" + std::to_string(i));
+  EXPECT_EQ(shell.host.window_labels().size(), 6u);
+  shell.open(SITE + "/room/r6"); // a sixth opens without closing any
+  // Focusing does not move a room in the order of opening.
+  shell.open(SITE + "/room/r1");
+  shell.open(SITE + "/room/r7");
+
+  auto calls = shell.calls_after(SETUP_CALLS);
+  EXPECT_THAT(std::vector(calls.end() - 3, calls.end()), ElementsAre("focus room-r1", "close room-r1", "build room-r7"));
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("close"); }), 1);
+  EXPECT_THAT(shell.host.window_labels(),
+              ElementsAre("main", "room-r2", "room-r3", "room-r4", "room-r5", "room-r6", "room-r7"));
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-r2", "room-r3", "room-r4", "room-r5", "room-r6", "room-r7"));
+}
+
+TEST(OpenRoomWindow, ClosedRoomsArePrunedBeforeEviction) {
+  RunningShell shell;
+  for (int i = 1; i <= 6; ++i) shell.open(SITE + "/room/r" + std::to_string(i));
+  shell.host.user_close("room-r2");
+  shell.host.user_close("room-r4");
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-r1", "room-r2", "room-r3", "room-r4", "room-r5", "room-r6"));
+
+  shell.open(SITE + "/room/r7");
+  EXPECT_THAT(shell.calls_after(SETUP_CALLS + 6), ElementsAre("build room-r7"));
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-r1", "room-r3", "room-r5", "room-r6", "room-r7"));
+}
+
+TEST(OpenRoomWindow, AClosedRoomOpensAgainUnderItsLabel) {
+  RunningShell shell;
+  shell.open(SITE + "/room/abc");
+  shell.host.user_close("room-abc");
+  shell.open(SITE + "/room/abc/x");
+  EXPECT_THAT(shell.calls_after(SETUP_CALLS), ElementsAre("build room-abc", "build room-abc"));
+  EXPECT_EQ(shell.host.window("room-abc")->url, SITE + "/room/abc/x?is_desktop_app=true&lang=ar");
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-abc"));
+}
+
+TEST(OpenRoomWindow, AFailedBuildKeepsItsLabelAndTheEviction) {
+  RunningShell shell;
+  for (int i = 1; i <= 6; ++i) shell.open(SITE + "/room/r" + std::to_string(i));
+  shell.host.fail_next_build("the view could not be created");
+
+  ::testing::internal::CaptureStderr();
+  shell.open(SITE + "/room/r7");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to open room window: the view could not be created\n");
+  EXPECT_FALSE(shell.host.window("room-r1").has_value());
+  EXPECT_FALSE(shell.host.window("room-r7").has_value());
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-r2", "room-r3", "room-r4", "room-r5", "room-r6", "room-r7"));
+
+  // The stale label is pruned next time, so nothing more gives way.
+  shell.open(SITE + "/room/r8");
+  EXPECT_THAT(shell.calls_after(SETUP_CALLS + 8), ElementsAre("build room-r8"));
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-r2", "room-r3", "room-r4", "room-r5", "room-r6", "room-r8"));
+}
+
+TEST(OpenRoomWindow, ALabelTheHostRefusesIsReportedThenPruned) {
+  RunningShell shell;
+  ::testing::internal::CaptureStderr();
+  shell.open(SITE + "/room/a%20b");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "failed to open room window: invalid window label \"room-a%20b\"\n");
+  EXPECT_THAT(shell.host.window_labels(), ElementsAre("main"));
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-a%20b"));
+
+  // The next new room prunes it, even when that one fails too.
+  ::testing::internal::CaptureStderr();
+  shell.open(SITE + "/room/v1.2");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "failed to open room window: invalid window label \"room-v1.2\"\n");
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-v1.2"));
+
+  shell.open(SITE + "/room/b");
+  EXPECT_THAT(shell.host.window_labels(), ElementsAre("main", "room-b"));
+  EXPECT_THAT(shell.room_labels(), ElementsAre("room-b"));
+}
+
+TEST(OpenRoomWindow, DroppedRequestsLeaveNoTrace) {
+  const std::string payloads[] = {
+      "",
+      "not json",
+      R"({"URL":")" + SITE + R"(/room/a"})",
+      R"({"url":1})",
+      shell_test::url_payload("/room/a"),
+      shell_test::url_payload("room/a"),
+      shell_test::url_payload(""),
+      shell_test::url_payload("https://example.com/room/a"),
+      shell_test::url_payload("https://localhost./room/a"),
+      shell_test::url_payload("file:///room/a"),
+      shell_test::url_payload("https://exa mple.com/room/a"),
+  };
+  RunningShell shell;
+  ::testing::internal::CaptureStderr();
+  for (const auto& payload : payloads) shell.host.emit(EVENT_OPEN_WINDOW, payload);
+  shell.host.wait_idle();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_THAT(shell.calls_after(SETUP_CALLS), IsEmpty());
+  EXPECT_THAT(shell.room_labels(), IsEmpty());
+}
+
+} // namespace
+} // namespace varnel

@@ -1,0 +1,51 @@
+// The shell started through its real entry on the in-process test host.
+#pragma once
+
+#include "platform/host/testing/test_host.hpp"
+#include "shell/page_event.hpp"
+#include "shell/startup.hpp"
+#include "shell/win_registry.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel::shell_test {
+
+inline std::string url_payload(std::string_view url) { return nlohmann::json{{"url", url}}.dump(); }
+
+struct RunningShell {
+  host::testing::TestHost host;
+
+  RunningShell() {
+    int status = run_shell([this](host::ManagedState state, host::SetupHook setup) {
+      return host.run(std::move(state), setup);
+    });
+    EXPECT_EQ(status, EXIT_SUCCESS);
+  }
+
+  // Emits "tesk-open-window" for `url` and waits until it has been handled.
+  void open(std::string_view url) {
+    host.emit(EVENT_OPEN_WINDOW, url_payload(url));
+    host.wait_idle();
+  }
+
+  std::vector<std::string> room_labels() {
+    auto& registry = host::App(host).state<WinRegistry>();
+    std::lock_guard lock(registry.mutex);
+    return registry.room_labels;
+  }
+
+  // Calls made after the first `skip` ones (set-up makes three).
+  std::vector<std::string> calls_after(std::size_t skip) {
+    auto calls = host.calls();
+    return {calls.begin() + static_cast<std::ptrdiff_t>(std::min(skip, calls.size())), calls.end()};
+  }
+};
+
+} // namespace varnel::shell_test
