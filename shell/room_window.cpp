@@ -38,8 +38,8 @@ void open_room_window(host::App app, std::string_view payload) {
   auto request = decode_page_payload<OpenWindowPayload>(payload);
   if (!request) return;
 
-  // Appended as plain text, after any fragment too: the site reads these keys
-  // wherever they land.
+  // Plain concatenation whatever the URL already holds: with a fragment and
+  // no "?", the keys end up inside the fragment.
   std::string text = std::move(request->url);
   text += text.find('?') != std::string::npos ? '&' : '?';
   text += DESKTOP_QUERY;
