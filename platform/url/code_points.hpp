@@ -2,6 +2,7 @@
 // UTF-8; every byte of a non-ASCII code point falls outside these ASCII classes.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace varnel::url {
@@ -15,18 +16,29 @@ inline bool is_ascii_hex_digit(int c) {
 inline int hex_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-inline bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-  case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-  case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-    return true;
-  default:
-    return false;
+namespace detail {
+enum : unsigned char { FORBIDDEN_HOST = 1, FORBIDDEN_DOMAIN = 2 };
+
+constexpr std::array<unsigned char, 256> make_host_code_point_table() {
+  std::array<unsigned char, 256> table{};
+  for (unsigned c = 0; c <= 0x1F; ++c) table[c] = FORBIDDEN_DOMAIN;
+  table['%'] = table[0x7F] = FORBIDDEN_DOMAIN;
+  for (unsigned char c : {'\0', '\t', '\n', '\r', ' ', '#', '/', ':', '<', '>', '?', '@', '[', '\\',
+                          ']', '^', '|'}) {
+    table[c] = FORBIDDEN_HOST | FORBIDDEN_DOMAIN;
   }
+  return table;
+}
+
+inline constexpr std::array<unsigned char, 256> HOST_CODE_POINTS = make_host_code_point_table();
+} // namespace detail
+
+inline bool is_forbidden_host_code_point(unsigned char c) {
+  return (detail::HOST_CODE_POINTS[c] & detail::FORBIDDEN_HOST) != 0;
 }
 
 inline bool is_forbidden_domain_code_point(unsigned char c) {
-  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
+  return (detail::HOST_CODE_POINTS[c] & detail::FORBIDDEN_DOMAIN) != 0;
 }
 
 inline bool is_windows_drive_letter(std::string_view s) {

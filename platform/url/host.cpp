@@ -250,9 +250,9 @@ bool parse_host_into(std::string_view input, bool is_opaque, std::string& out) {
   if (input.find('%') != std::string_view::npos) {
     decoded = percent_decode(input);
     domain = decoded;
+    // Decoded bytes that are not UTF-8 read as U+FFFD, which no domain may hold.
+    if (!is_valid_utf8(domain)) return false;
   }
-  // A byte sequence that is not UTF-8 decodes to U+FFFD, which no domain may hold.
-  if (!is_valid_utf8(domain)) return false;
   if (!domain_to_ascii_into(domain, out)) return false;
   if (ends_in_a_number(out)) {
     const auto address = parse_ipv4(out);

@@ -60,15 +60,15 @@ bool uts46_to_ascii(std::string_view domain, std::string& out) {
 } // namespace
 
 bool domain_to_ascii_into(std::string_view domain, std::string& out) {
-  bool ascii = true;
-  for (const char ch : domain) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-  if (ascii) {
-    // Browsers leave ASCII input to plain lowercasing, even labels that
-    // UTS #46 would reject (an "xn--" label that is not valid Punycode).
-    out.resize(domain.size());
-    for (std::size_t i = 0; i < domain.size(); ++i) out[i] = ascii_lower(domain[i]);
-  } else if (!uts46_to_ascii(domain, out)) {
-    return false;
+  // Browsers leave ASCII input to plain lowercasing, even labels that UTS #46
+  // would reject (an "xn--" label that is not valid Punycode).
+  out.resize(domain.size());
+  for (std::size_t i = 0; i < domain.size(); ++i) {
+    if (static_cast<unsigned char>(domain[i]) >= 0x80) {
+      if (!uts46_to_ascii(domain, out)) return false;
+      break;
+    }
+    out[i] = ascii_lower(domain[i]);
   }
   if (out.empty()) return false;
   for (const char ch : out) {

@@ -2,6 +2,8 @@
 // of non-ASCII code points are never delimiters, and every encode set holds
 // them all, so a byte-wise walk gives the same result as a code point walk.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/url/code_points.hpp"
@@ -41,6 +43,38 @@ void shorten_path(Url& url) {
 
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101ull;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+std::uint64_t load_word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Eight bytes per step: the input is read whole on every parse.
+bool is_ascii(std::string_view s) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) seen |= load_word(s.data() + i);
+  for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
+  return (seen & HIGH_BITS) == 0;
+}
+
+// Whether some byte is below `limit` (at most 0x80): a byte below it borrows
+// into its own high bit, which only a byte of 0x80 or more could already set.
+bool has_byte_below(std::string_view s, unsigned char limit) {
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    const std::uint64_t word = load_word(s.data() + i);
+    if (((word - EACH_BYTE * limit) & ~word & HIGH_BITS) != 0) return true;
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) < limit) return true;
+  }
+  return false;
+}
+
 // Trims (for a fresh parse), drops tabs and newlines, and repairs ill-formed
 // UTF-8. Copies into `storage` only when the input needs a change.
 std::string_view prepare_input(std::string_view input, bool trim, std::string& storage) {
@@ -48,12 +82,9 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
     while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
     while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
   }
-  bool has_tab_or_newline = false;
-  bool ascii = true;
-  for (const char ch : input) {
-    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(ch);
-    ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-  }
+  const bool ascii = is_ascii(input);
+  const bool has_tab_or_newline =
+      has_byte_below(input, '\r' + 1) && input.find_first_of("\t\n\r") != std::string_view::npos;
   if (!ascii && !is_valid_utf8(input)) {
     storage = to_scalar_values(input);
     input = storage;
@@ -172,9 +203,15 @@ private:
     return Step::next;
   }
 
+  static bool is_scheme_code_point(int c) {
+    return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
+  }
+
   Step scheme(int c) {
-    if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
-      buffer_ += ascii_lower(static_cast<char>(c));
+    if (is_scheme_code_point(c)) {
+      const std::ptrdiff_t q = scan([](int b) { return !is_scheme_code_point(b); });
+      for (const char ch : span_to(q)) buffer_ += ascii_lower(ch);
+      p_ = q - 1;
       return Step::next;
     }
     if (c == ':') {
@@ -259,7 +296,10 @@ private:
     url_.port = base_->port;
   }
 
+  // The relative states need a base; only a state override, which has none,
+  // can reach them without one.
   Step relative(int c) {
+    if (base_ == nullptr) return Step::fail;
     set_scheme(base_->scheme);
     if (c == '/' || (special_ && c == '\\')) {
       state_ = State::relative_slash;
@@ -285,6 +325,7 @@ private:
   }
 
   Step relative_slash(int c) {
+    if (base_ == nullptr) return Step::fail;
     if (special_ && (c == '/' || c == '\\')) {
       state_ = State::special_authority_ignore_slashes;
     } else if (c == '/') {
@@ -374,6 +415,12 @@ private:
       if (c == '[') inside_brackets_ = true;
       if (c == ']') inside_brackets_ = false;
       buffer_ += static_cast<char>(c);
+      // Take the run of bytes that need no decision in one step.
+      ++p_;
+      const std::ptrdiff_t q =
+          scan([this](int b) { return b == ':' || b == '[' || b == ']' || ends_authority(b); });
+      buffer_.append(span_to(q));
+      p_ = q - 1;
     }
     return Step::next;
   }
