@@ -566,8 +566,11 @@ private:
   // Strings first, longest first, as a "v" class tries them.
   void emit_set(icu::UnicodeString& out, const icu::UnicodeSet& set) const {
     std::vector<icu::UnicodeString> strings;
-    for (icu::UnicodeSetIterator it(set); it.next();)
-      if (it.isString()) strings.push_back(it.getString());
+    if (set.hasStrings()) {
+      icu::UnicodeSetIterator it(set);
+      it.skipToStrings();
+      while (it.next()) strings.push_back(it.getString());
+    }
     std::stable_sort(strings.begin(), strings.end(),
                      [](const auto& a, const auto& b) { return a.length() > b.length(); });
     icu::UnicodeString ranges;

@@ -1,0 +1,97 @@
+// ECMAScript meanings that ICU's own reading of the same text would change;
+// the shared conformance data does not reach these.
+#include "platform/url/url_pattern.hpp"
+#include "platform/url/url_pattern_regex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varnel::url {
+namespace {
+
+struct MatchCase {
+  const char* source;
+  const char* input;
+  bool matches;
+  bool ignore_case = false;
+};
+
+TEST(PatternRegex, KeepsEcmaScriptMeaning) {
+  const MatchCase cases[] = {
+      {"^\\d$", "7", true},
+      {"^\\d$", "\xD9\xA3", false},               // ARABIC-INDIC DIGIT THREE
+      {"^\\w$", "\xC3\xA9", false},               // é is no ECMAScript word character
+      {"^\\W$", "\xC3\xA9", true},
+      {"^\\s$", "\xEF\xBB\xBF", true},            // U+FEFF is white space
+      {"^\\s$", "\xC2\x85", false},               // U+0085 is not
+      {"^\\v$", "\x0B", true},                    // \v is one character, not a class
+      {"^\\v$", "\n", false},
+      {"^.$", "\xC2\x85", true},                  // "." stops only at \n \r U+2028 U+2029
+      {"^.$", "\n", false},
+      {"^a$", "a\n", false},                      // "$" is the end, not before a final newline
+      {"^a\\b", "a\xC3\xA9", true},               // word boundary by ASCII word characters
+      {"^[[:alpha:]]$", ":", true},               // a nested class of ":alph", not POSIX
+      {"^[[:alpha:]]$", "b", false},
+      {"^[\\q{abc|d}]$", "abc", true},
+      {"^[\\q{abc|d}]$", "ab", false},
+      {"^[[a-z]--[aeiou]]$", "e", false},
+      {"^[\\w&&[a-f]]$", "f", true},
+      {"^(?<n>a)\\k<n>$", "aa", true},
+      {"^(?<n>a)\\k<n>$", "ab", false},
+      {"^[^a]$", "A", false, true},               // ignoreCase complements after folding
+      {"^[^a]$", "b", true, true},
+      {"^\\u{1F600}$", "\xF0\x9F\x98\x80", true},
+      {"^\\uD83D\\uDE00$", "\xF0\x9F\x98\x80", true},
+  };
+  for (const MatchCase& c : cases) {
+    auto regex = compile_regex(c.source, c.ignore_case);
+    ASSERT_TRUE(regex.has_value()) << c.source;
+    EXPECT_EQ(regex_exec(*regex, c.input).has_value(), c.matches) << c.source << " on " << c.input;
+  }
+}
+
+TEST(PatternRegex, RefusesWhatEcmaScriptRefuses) {
+  for (const char* source : {"(?R)", "\\H", "\\h", "\\Q.\\E", "\\x{41}", "(?i)a", "(?#c)", "a++",
+                             "(?>a)", "a{", "a}", "]", "\\1(a)(b)\\3", "\\k<x>", "(?<a>.)(?<a>.)",
+                             "[a-]", "[a&&&b]", "[^\\q{ab}]", "[z-a]", "a{2,1}", "\\p{Foo=Bar}",
+                             "\\-", "\\00", "\\c1", "^*"})
+    EXPECT_FALSE(compile_regex(source, false).has_value()) << source;
+}
+
+TEST(PatternRegex, ReportsOnlyUnnamedGroups) {
+  auto regex = compile_regex("^(?<x>a)(b)(?:(c))?(d)?$", false);
+  ASSERT_TRUE(regex);
+  auto groups = regex_exec(*regex, "ab");
+  ASSERT_TRUE(groups);
+  ASSERT_EQ(groups->size(), 3u);
+  EXPECT_EQ((*groups)[0], "b");
+  EXPECT_EQ((*groups)[1], std::nullopt);
+  EXPECT_EQ((*groups)[2], std::nullopt);
+}
+
+TEST(UrlPattern, CompiledOnceMatchesFromManyThreads) {
+  auto compiled = compile_pattern("https://*.example.com/:room/*");
+  ASSERT_TRUE(std::holds_alternative<UrlPattern>(compiled));
+  const UrlPattern& pattern = std::get<UrlPattern>(compiled);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        std::string room = "r" + std::to_string(t * 1000 + i);
+        auto result = exec(pattern, "https://a.example.com/" + room + "/x");
+        if (!result || result->pathname.groups.at(0).second != room) ++wrong;
+        if (exec(pattern, "https://example.org/" + room + "/x")) ++wrong;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+} // namespace varnel::url
