@@ -33,3 +33,4 @@ test: test-plain test-asan test-tsan
 
 bench: build
 	$(BUILD)/bench/url_bench
+	BRIDGE_JS=$(BUILD)/bridge/bridge.js node bench/bridge_bench.mjs

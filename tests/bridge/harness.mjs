@@ -35,8 +35,9 @@ export function launchBrowser() {
 
 const BLANK_PAGE = '<!doctype html><title>page</title><p>page</p>';
 
-// One site for every host name: pages are registered by path, any other path
-// gets a blank page, and /user-agent echoes the request's header.
+// One site for every host name: pages are registered by path (with any extra
+// response headers), any other path gets a blank page, and /user-agent echoes
+// the request's header.
 export async function startSite() {
   const pages = new Map();
   const server = https.createServer(selfSignedCert(), (req, res) => {
@@ -46,15 +47,16 @@ export async function startSite() {
       res.end(req.headers['user-agent']);
       return;
     }
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
-    res.end(pages.get(path) ?? BLANK_PAGE);
+    const { html, headers } = pages.get(path) ?? { html: BLANK_PAGE, headers: {} };
+    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store', ...headers });
+    res.end(html);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
   return {
     url: (host, path = '/') => `https://${host}:${port}${path}`,
-    page(path, html) {
-      pages.set(path, html);
+    page(path, html, headers = {}) {
+      pages.set(path, { html, headers });
     },
     close() {
       server.closeAllConnections();
