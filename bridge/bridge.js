@@ -1,19 +1,12 @@
-// Varnel page bridge.
-//
-// The shell attaches this text to every window it builds; the engine runs it at
-// the start of each top-level document, before any script of the page. It lets
-// the service's site, written for the earlier desktop build, run unchanged:
-// the desktop message API, URL routing, dragging by the site's own title bar,
-// the light theme and the desktop marker in the user agent.
-//
-// Everything lives inside one function so that the page gains no globals but
-// the ones it is meant to see. Nothing here may throw into the page: host calls
-// are fire-and-forget and their failures are dropped.
+// Varnel page bridge: runs at the start of every top-level document of the
+// shell's windows, before the page's scripts, so that the service's site, written
+// for the earlier desktop build, runs unchanged. One enclosing function keeps
+// the page free of globals it is not meant to see. Nothing here may throw into
+// the page: host calls are fire-and-forget and their failures are dropped.
 (function () {
   'use strict';
 
-  // Outside the shell (a plain browser, a frame) there is no IPC object and
-  // the page must be left exactly as the engine made it.
+  // Outside the shell there is no IPC object: leave the page as the engine made it.
   var ipc = window.__VARNEL_IPC__;
   if (!ipc) return;
 
@@ -49,8 +42,8 @@
       host.endsWith(SERVICE_SUFFIX);
   }
 
-  // The resolved address goes into the payload: the shell parses it without a
-  // base, so a relative one would open nothing.
+  // The payload carries the resolved address: the shell parses it without a
+  // base, so a relative one would open no window.
   function openUrl(url) {
     if (!url) return;
     var target;
@@ -74,9 +67,8 @@
     invoke(cmd).catch(ignore);
   }
 
-  // 0. Light theme. The site picks its theme from storage and from the
-  // colour-scheme query, and marks the root with "dark"; all three are held to
-  // light. Each step is guarded on its own so one failure leaves the rest.
+  // 0. Light theme: the site takes its theme from storage, from the colour-scheme
+  // query and from the root's "dark" class. Each step fails on its own.
   try {
     if (localStorage.getItem('theme') !== 'light') localStorage.setItem('theme', 'light');
   } catch (err) { /* storage may be unavailable on this document */ }
@@ -119,8 +111,7 @@
     } catch (err) { /* no root to watch */ }
   }
 
-  // At document start the root usually does not exist yet; the parse-complete
-  // event catches that case.
+  // The root may not exist yet at document start.
   if (document.documentElement) startWatch();
   window.addEventListener('DOMContentLoaded', startWatch);
 
@@ -150,8 +141,8 @@
     return null;
   };
 
-  // 3. Links to foreign hosts go to the system browser. Capture phase on the
-  // document, so the page's own handlers below it never see such a click.
+  // 3. Foreign links go to the system browser; in the capture phase, so the
+  // page's handlers below the document never see such a click.
   document.addEventListener('click', function (event) {
     var node = event.target;
     while (node && node !== document && !(node.tagName === 'A' && node.href)) node = node.parentNode;
@@ -170,7 +161,7 @@
   }, true);
 
   // 4. The windows have no frame: a primary press on the site's title bar moves
-  // the window. The press is not consumed; the page still sees it.
+  // the window. The page still gets the press.
   document.addEventListener('mousedown', function (event) {
     if (event.which !== 1) return;
     var target = event.target;
@@ -179,8 +170,8 @@
     if (target.closest(DRAG_AREA)) invoke('window.begin_move').catch(ignore);
   }, true);
 
-  // 5. The site detects the desktop build by the user agent its scripts read.
-  // Requests keep the engine's own user agent.
+  // 5. The site detects the desktop build by the user agent its scripts read;
+  // requests keep the engine's own.
   try {
     if (navigator.userAgent.indexOf(UA_MARKER) === -1) {
       Object.defineProperty(navigator, 'userAgent', {
