@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
   const Tally urls = run_urltestdata(*urltestdata);
   const Tally hosts = run_toascii(*toascii);
   std::cout << "urltestdata: " << urls.passed << " passed, " << urls.failed << " failed\n";
-  std::cout << "toascii: " << hosts.passed << " passed, " << hosts.failed << " failed\n";
+  std::cout << "toascii: " << hosts.passed << " passed, " << hosts.failed << " failed";
+  if (hosts.known) std::cout << " (" << hosts.known << " from ICU " U_ICU_VERSION "'s older IDNA data)";
+  std::cout << '\n';
   return urls.failed == 0 && hosts.failed == hosts.known ? 0 : 1;
 }
