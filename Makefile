@@ -23,7 +23,7 @@ test-asan: setup
 	cmake --build $(SAN_ASAN)
 	cd $(SAN_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure
 
-# The shell's unit tests under ThreadSanitizer.
+# The shell's tests, and URL Pattern matching from several threads, under ThreadSanitizer.
 test-tsan: setup
 	cmake -S . -B $(SAN_TSAN) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=thread
 	cmake --build $(SAN_TSAN)

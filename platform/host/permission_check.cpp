@@ -33,7 +33,8 @@ bool entry_applies(const CommandGrant& entry, const url::Url& page, bool local,
 } // namespace
 
 bool is_local_content(const url::Url& page) {
-  return page.scheme == LOCAL_SCHEME && page.host == LOCAL_HOST && !page.port;
+  return page.scheme == LOCAL_SCHEME && page.host == LOCAL_HOST && !page.port && page.username.empty() &&
+         page.password.empty();
 }
 
 bool label_matches(std::string_view glob, std::string_view label) {

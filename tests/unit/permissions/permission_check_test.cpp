@@ -67,6 +67,7 @@ const std::vector<OriginCase>& origin_cases() {
       {"foreign site", "https://example.com/", false},
       {"local scheme on another host", "varnel://other/index.html", false},
       {"local scheme with a port", "varnel://localhost:8080/index.html", false},
+      {"local scheme with user information", "varnel://user@localhost/index.html", false},
       {"file page", "file:///index.html", false},
       {"blank page", "about:blank", false},
       {"data page", "data:text/html,hi", false},
