@@ -20,7 +20,9 @@ struct OpenExternalPayload {
 
 // Reads `text` as one JSON value shaped like a payload record: an object with
 // exactly one string member "url" (other members dropped), or a one-element
-// array holding a string. nullopt for anything else.
+// array holding a string. nullopt for anything else, and for a number beyond
+// a double's range anywhere (the reader refuses those; JSON made from a
+// page's values never holds one).
 std::optional<std::string> decode_payload_url(std::string_view text);
 
 template <typename Payload>
