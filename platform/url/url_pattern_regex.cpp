@@ -16,9 +16,11 @@ namespace varnel::url {
 
 struct CaptureGroup {
   bool named = false;
-  // "(x)?": ECMAScript refuses an optional iteration that matches empty and
-  // leaves the group undefined, where ICU reports the empty match.
-  bool empty_is_undefined = false;
+  std::int32_t icu_number = 0; // repeated atoms add groups of their own
+  // The groups marking where each enclosing repeated atom's last iteration
+  // began: ECMAScript clears an atom's captures on every iteration, ICU keeps
+  // those of earlier ones.
+  std::vector<std::int32_t> iteration_markers;
 };
 
 struct CompiledRegex {
@@ -29,6 +31,8 @@ struct CompiledRegex {
 namespace {
 
 constexpr char32_t END = 0xFFFFFFFF;
+// ICU refuses repeat counts above this.
+constexpr std::uint64_t ICU_MAX_REPEAT = 0xFFFFFF;
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_hex(char32_t c) { return is_digit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F'); }
@@ -87,7 +91,15 @@ public:
 
   bool run(icu::UnicodeString& out, std::vector<CaptureGroup>& groups) {
     if (!count_groups()) return false;
-    if (!disjunction(out) || pos_ != src_.size()) return false;
+    // A backreference may precede its group, whose ICU number the first pass finds.
+    icu::UnicodeString first;
+    if (!translate(first)) return false;
+    for (const CaptureGroup& group : groups_) backref_numbers_.push_back(group.icu_number);
+    for (CaptureGroup& group : groups_) group.iteration_markers.clear();
+    pos_ = 0;
+    groups_opened_ = 0;
+    icu_groups_ = 0;
+    if (!translate(out)) return false;
     groups = groups_;
     return true;
   }
@@ -99,6 +111,48 @@ private:
   std::vector<CaptureGroup> groups_;
   std::map<std::u32string, std::size_t> names_; // name -> group number
   std::size_t groups_opened_ = 0;
+  std::int32_t icu_groups_ = 0;
+  std::vector<std::int32_t> backref_numbers_; // by ECMAScript number - 1; empty in the first pass
+
+  bool translate(icu::UnicodeString& out) {
+    bool nullable = false;
+    return disjunction(out, nullable) && pos_ == src_.size();
+  }
+
+  bool opens_capture(std::size_t i) const {
+    if (i + 1 >= src_.size() || src_[i + 1] != U'?') return true;
+    return i + 3 < src_.size() && src_[i + 2] == U'<' && src_[i + 3] != U'=' &&
+           src_[i + 3] != U'!';
+  }
+
+  // From the "(" at `open`: the index past its ")", and whether a capturing
+  // group opens within; nullopt when unbalanced, which the parse refuses anyway.
+  std::optional<std::size_t> group_end(std::size_t open, bool& captures) const {
+    std::size_t depth = 0, class_depth = 0;
+    for (std::size_t i = open; i < src_.size(); ++i) {
+      char32_t c = src_[i];
+      if (c == U'\\') {
+        ++i;
+      } else if (c == U'[') {
+        ++class_depth;
+      } else if (c == U']' && class_depth > 0) {
+        --class_depth;
+      } else if (class_depth > 0) {
+        continue;
+      } else if (c == U'(') {
+        ++depth;
+        if (opens_capture(i)) captures = true;
+      } else if (c == U')' && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::string backreference(std::size_t number) const {
+    std::size_t icu = backref_numbers_.empty() ? number : backref_numbers_[number - 1];
+    return "\\" + std::to_string(icu);
+  }
 
   char32_t peek(std::size_t ahead = 0) const {
     return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : END;
@@ -125,49 +179,54 @@ private:
         ++class_depth;
       } else if (c == U']' && class_depth > 0) {
         --class_depth;
-      } else if (c == U'(' && class_depth == 0) {
-        if (i + 1 < src_.size() && src_[i + 1] == U'?') {
-          if (i + 2 < src_.size() && src_[i + 2] == U'<' && i + 3 < src_.size() &&
-              src_[i + 3] != U'=' && src_[i + 3] != U'!') {
-            std::size_t close = src_.find(U'>', i + 3);
-            if (close == std::u32string::npos) return false;
-            std::u32string name = src_.substr(i + 3, close - i - 3);
-            if (name.empty() || names_.count(name)) return false;
-            for (std::size_t k = 0; k < name.size(); ++k)
-              if (!is_valid_name_code_point(name[k], k == 0)) return false;
-            groups_.push_back({true, false});
-            names_[name] = groups_.size();
-          }
+      } else if (c == U'(' && class_depth == 0 && opens_capture(i)) {
+        if (src_[i + 1] == U'?') {
+          std::size_t close = src_.find(U'>', i + 3);
+          if (close == std::u32string::npos) return false;
+          std::u32string name = src_.substr(i + 3, close - i - 3);
+          if (name.empty() || names_.count(name)) return false;
+          for (std::size_t k = 0; k < name.size(); ++k)
+            if (!is_valid_name_code_point(name[k], k == 0)) return false;
+          groups_.emplace_back().named = true;
+          names_[name] = groups_.size();
         } else {
-          groups_.push_back({false, false});
+          groups_.emplace_back();
         }
       }
     }
     return true;
   }
 
-  bool disjunction(icu::UnicodeString& out) {
-    if (!alternative(out)) return false;
+  // `nullable`: whether what was read can match the empty string.
+  bool disjunction(icu::UnicodeString& out, bool& nullable) {
+    if (!alternative(out, nullable)) return false;
     while (accept(U'|')) {
       out.append(u'|');
-      if (!alternative(out)) return false;
+      bool other = false;
+      if (!alternative(out, other)) return false;
+      nullable = nullable || other;
     }
     return true;
   }
 
-  bool alternative(icu::UnicodeString& out) {
-    while (peek() != END && peek() != U'|' && peek() != U')')
-      if (!term(out)) return false;
+  bool alternative(icu::UnicodeString& out, bool& nullable) {
+    nullable = true;
+    while (peek() != END && peek() != U'|' && peek() != U')') {
+      bool term_nullable = false;
+      if (!term(out, term_nullable)) return false;
+      nullable = nullable && term_nullable;
+    }
     return true;
   }
 
-  bool group_body(icu::UnicodeString& out) {
-    if (!disjunction(out) || !accept(U')')) return false;
+  bool group_body(icu::UnicodeString& out, bool& nullable) {
+    if (!disjunction(out, nullable) || !accept(U')')) return false;
     out.append(u')');
     return true;
   }
 
-  bool term(icu::UnicodeString& out) {
+  bool term(icu::UnicodeString& out, bool& nullable) {
+    nullable = true;
     // Assertions: none of them takes a quantifier.
     if (accept(U'^')) {
       out.append(u'^');
@@ -197,25 +256,58 @@ private:
     for (std::u32string_view look : {U"(?=", U"(?!", U"(?<=", U"(?<!"}) {
       if (accept(look)) {
         for (char32_t c : look) out.append(static_cast<UChar>(c));
-        return group_body(out) && !is_quantifier_start();
+        bool ignored = false;
+        return group_body(out, ignored) && !is_quantifier_start();
       }
     }
 
-    std::optional<std::size_t> group; // set when the atom is a capturing group
-    if (!atom(out, group)) return false;
-    bool at_most_once = false;
-    if (!quantifier(out, at_most_once)) return false;
-    if (group && at_most_once) groups_[*group].empty_is_undefined = true;
+    // A repeated atom holding captures is wrapped with an empty group that
+    // marks where its last iteration began.
+    bool captures = false;
+    std::optional<std::size_t> end;
+    if (peek() == U'(') end = group_end(pos_, captures);
+    const bool marked = captures && end && *end < src_.size() && in("*+?{", src_[*end]);
+    const std::size_t first_group = groups_opened_;
+    std::int32_t marker = 0;
+    std::int32_t marker_offset = 0;
+    if (marked) {
+      out.append(u"(?:");
+      marker_offset = out.length();
+      out.append(u"()");
+      marker = ++icu_groups_;
+    }
+    bool atom_nullable = false;
+    if (!atom(out, atom_nullable)) return false;
+    icu::UnicodeString repeat;
+    std::uint64_t min = 1;
+    if (!quantifier(repeat, min)) return false;
+    nullable = atom_nullable || min == 0;
+    if (marked) {
+      if (atom_nullable && min == 0) {
+        // ECMAScript refuses an iteration past the minimum that matches
+        // empty, and with it that iteration's captures; ICU takes it. The
+        // marker captures the rest of the input instead, so that an iteration
+        // can be refused when the rest is unchanged after it.
+        icu::UnicodeString rest(u"(?=([\\x{0}-\\x{10FFFF}]*))");
+        out.replace(marker_offset, 2, rest);
+        append_ascii(out, "(?!\\" + std::to_string(marker) + "\\z)");
+      }
+      out.append(u')');
+      for (std::size_t g = first_group; g < groups_opened_; ++g)
+        groups_[g].iteration_markers.push_back(marker);
+    }
+    out += repeat;
     return true;
   }
 
-  bool atom(icu::UnicodeString& out, std::optional<std::size_t>& opened_group) {
+  bool atom(icu::UnicodeString& out, bool& nullable) {
+    nullable = false;
     char32_t c = peek();
     if (c == U'(') {
       ++pos_;
       if (accept(U"?:")) {
         out.append(u"(?:");
-        return group_body(out);
+        return group_body(out, nullable);
       }
       if (accept(U"?<")) {
         std::size_t close = src_.find(U'>', pos_);
@@ -225,11 +317,9 @@ private:
         return false;
       }
       if (groups_opened_ >= groups_.size()) return false;
-      std::size_t group = groups_opened_++;
+      groups_[groups_opened_++].icu_number = ++icu_groups_;
       out.append(u'(');
-      if (!group_body(out)) return false;
-      opened_group = group;
-      return true;
+      return group_body(out, nullable);
     }
     if (c == U'.') {
       ++pos_;
@@ -247,7 +337,7 @@ private:
     }
     if (c == U'\\') {
       ++pos_;
-      return atom_escape(out);
+      return atom_escape(out, nullable);
     }
     if (c == END || is_syntax_character(c)) return false;
     ++pos_;
@@ -255,13 +345,14 @@ private:
     return true;
   }
 
-  bool atom_escape(icu::UnicodeString& out) {
+  bool atom_escape(icu::UnicodeString& out, bool& nullable) {
     char32_t c = peek();
     if (c >= U'1' && c <= U'9') {
       std::size_t n = 0;
       while (is_digit(peek()) && n <= groups_.size()) n = n * 10 + (src_[pos_++] - U'0');
       if (n > groups_.size()) return false;
-      append_ascii(out, "\\" + std::to_string(n));
+      append_ascii(out, backreference(n));
+      nullable = true;
       return true;
     }
     if (c == U'k') {
@@ -272,7 +363,8 @@ private:
       auto found = names_.find(src_.substr(pos_, close - pos_));
       if (found == names_.end()) return false;
       pos_ = close + 1;
-      append_ascii(out, "\\" + std::to_string(found->second));
+      append_ascii(out, backreference(found->second));
+      nullable = true;
       return true;
     }
     icu::UnicodeSet set;
@@ -431,23 +523,25 @@ private:
     return true;
   }
 
-  bool quantifier(icu::UnicodeString& out, bool& at_most_once) {
+  // `min` is left alone when no quantifier follows.
+  bool quantifier(icu::UnicodeString& out, std::uint64_t& min) {
     char32_t c = peek();
     if (c == U'*' || c == U'+' || c == U'?') {
       ++pos_;
-      at_most_once = c == U'?';
+      min = c == U'+' ? 1 : 0;
       out.append(static_cast<UChar>(c));
     } else if (c == U'{') {
       ++pos_;
-      std::uint64_t min = 0, max = 0;
-      if (!number(min)) return false;
+      std::uint64_t max = 0;
+      if (!number(min) || min > ICU_MAX_REPEAT) return false;
       std::string text = "{" + std::to_string(min);
       if (accept(U',')) {
         text += ",";
         if (number(max)) {
           if (max < min) return false;
-          text += std::to_string(max);
-          at_most_once = min == 0 && max == 1;
+          // No URL component repeats anything that often: past ICU's limit
+          // the bound is left open.
+          if (max <= ICU_MAX_REPEAT) text += std::to_string(max);
         }
       }
       if (!accept(U'}')) return false;
@@ -633,16 +727,20 @@ std::optional<RegexGroups> regex_exec(const PatternRegex& regex, std::string_vie
   if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
   RegexGroups groups;
   const auto& all = regex.compiled->groups;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].named) continue;
-    auto group = static_cast<std::int32_t>(i + 1);
-    std::int32_t start = matcher->start(group, status);
-    if (start < 0 || (all[i].empty_is_undefined && matcher->end(group, status) == start)) {
+  for (const CaptureGroup& group : all) {
+    if (group.named) continue;
+    std::int32_t start = matcher->start(group.icu_number, status);
+    bool taken = start >= 0;
+    for (std::int32_t marker : group.iteration_markers) {
+      std::int32_t iteration = matcher->start(marker, status);
+      if (iteration < 0 || start < iteration) taken = false;
+    }
+    if (!taken) {
       groups.emplace_back();
       continue;
     }
     std::string value;
-    matcher->group(group, status).toUTF8String(value);
+    matcher->group(group.icu_number, status).toUTF8String(value);
     groups.emplace_back(std::move(value));
   }
   if (U_FAILURE(status)) return std::nullopt;

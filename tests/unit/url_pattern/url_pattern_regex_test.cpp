@@ -47,6 +47,11 @@ TEST(PatternRegex, KeepsEcmaScriptMeaning) {
       {"^[^a]$", "b", true, true},
       {"^\\u{1F600}$", "\xF0\x9F\x98\x80", true},
       {"^\\uD83D\\uDE00$", "\xF0\x9F\x98\x80", true},
+      // Counts past ICU's limit: an upper bound becomes open.
+      {"^x{0,4294967296}$", "xxx", true},
+      {"^x{0,2147483647}$", "", true},
+      {"^x{2,16777216}$", "x", false},
+      {"^x{2,16777216}$", "xx", true},
   };
   for (const MatchCase& c : cases) {
     auto regex = compile_regex(c.source, c.ignore_case);
@@ -59,7 +64,8 @@ TEST(PatternRegex, RefusesWhatEcmaScriptRefuses) {
   for (const char* source : {"(?R)", "\\H", "\\h", "\\Q.\\E", "\\x{41}", "(?i)a", "(?#c)", "a++",
                              "(?>a)", "a{", "a}", "]", "\\1(a)(b)\\3", "\\k<x>", "(?<a>.)(?<a>.)",
                              "[a-]", "[a&&&b]", "[^\\q{ab}]", "[z-a]", "a{2,1}", "\\p{Foo=Bar}",
-                             "\\-", "\\00", "\\c1", "^*"})
+                             "\\-", "\\00", "\\c1", "^*", "x{16777216}", "x{16777216,}",
+                             "x{4294967296,4294967297}"})
     EXPECT_FALSE(compile_regex(source, false).has_value()) << source;
 }
 
@@ -72,6 +78,39 @@ TEST(PatternRegex, ReportsOnlyUnnamedGroups) {
   EXPECT_EQ((*groups)[0], "b");
   EXPECT_EQ((*groups)[1], std::nullopt);
   EXPECT_EQ((*groups)[2], std::nullopt);
+}
+
+struct GroupsCase {
+  const char* source;
+  const char* input;
+  RegexGroups groups;
+};
+
+// Each iteration of a repeated atom clears the captures inside it, and an
+// iteration past the minimum that matches empty does not count.
+TEST(PatternRegex, RepeatedAtomsKeepOnlyTheLastIterationsCaptures) {
+  const auto none = std::nullopt;
+  const GroupsCase cases[] = {
+      {"^(?:(a*))?$", "", {none}},
+      {"^(a*)*$", "", {none}},
+      {"^(a*)*$", "aa", {"aa"}},
+      {"^(a*){0,3}$", "", {none}},
+      {"^(a*)+$", "", {""}},              // the one required iteration may be empty
+      {"^(?:(a*)b)?$", "b", {""}},        // an iteration that took "b" keeps its empty capture
+      {"^(?:(a)|b)*$", "ab", {none}},
+      {"^(?:(a)|b)*$", "ba", {"a"}},
+      {"^(?:(a)|(b))+$", "ab", {none, "b"}},
+      {"^(?:x(a)?)*$", "xax", {none}},
+      {"^(?:(?:(a))?b)*$", "abb", {none}}, // the outer repeat clears the inner group
+      {"^(?:(a)|b)*(c)\\2$", "bcc", {none, "c"}}, // backreferences survive the added groups
+  };
+  for (const GroupsCase& c : cases) {
+    auto regex = compile_regex(c.source, false);
+    ASSERT_TRUE(regex.has_value()) << c.source;
+    auto groups = regex_exec(*regex, c.input);
+    ASSERT_TRUE(groups.has_value()) << c.source << " on " << c.input;
+    EXPECT_EQ(*groups, c.groups) << c.source << " on " << c.input;
+  }
 }
 
 TEST(UrlPattern, CompiledOnceMatchesFromManyThreads) {
