@@ -22,8 +22,9 @@ std::optional<std::string> canonicalize_password(std::string_view value) {
 
 std::optional<std::string> canonicalize_hostname(std::string_view value) {
   if (value.empty()) return std::string();
-  // A special scheme, so that a host ends at "\" and is run through IDNA as
-  // the URL Pattern tests expect of a hostname given without a protocol.
+  // A special dummy URL whatever the pattern's protocol, as the standard's
+  // dummy URL is: the host is read as a domain (lower-cased, IDNA, ends at
+  // "\"), never as an opaque host.
   Url dummy;
   dummy.scheme = "https";
   if (!parse_with_state_override(value, dummy, State::hostname)) return std::nullopt;
