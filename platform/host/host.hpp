@@ -26,7 +26,8 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
-enum class Theme { light, dark };
+// `system` keeps the host's default.
+enum class Theme { system, light };
 
 // Unset fields keep the host's default.
 struct WindowOptions {
@@ -36,7 +37,7 @@ struct WindowOptions {
   bool centred = false;
   bool resizable = true;
   bool decorations = true;
-  std::optional<Theme> theme; // nullopt follows the system
+  Theme theme = Theme::system;
   bool operator==(const WindowOptions&) const = default;
 };
 
@@ -94,7 +95,7 @@ class Host {
   virtual std::optional<Error> listen(std::string_view event, EventHandler handler) = 0;
 
   // Fails on a label that is taken or breaks the label rule (as for events).
-  virtual std::variant<Window, Error> build_window(WindowSpec spec) = 0;
+  virtual std::variant<Window, Error> build_window(WindowSpec request) = 0;
 
   virtual std::optional<Window> find_window(std::string_view label) = 0;
   virtual std::vector<std::string> window_labels() = 0;

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace varnel {
 namespace {
 
-void expect_standard_window(const host::WindowSpec& spec) {
-  const auto& o = spec.options;
+void expect_standard_window(const host::WindowSpec& window) {
+  const auto& o = window.options;
   EXPECT_EQ(o.title, "Varnel");
   ASSERT_TRUE(o.inner_size.has_value());
   EXPECT_EQ(o.inner_size->width, 1280);
@@ -23,9 +25,20 @@ void expect_standard_window(const host::WindowSpec& spec) {
   EXPECT_TRUE(o.resizable);
   EXPECT_FALSE(o.decorations);
   EXPECT_EQ(o.theme, host::Theme::light);
-  ASSERT_EQ(spec.init_scripts.size(), 1u);
-  EXPECT_EQ(spec.init_scripts[0].source, BRIDGE_SCRIPT);
-  EXPECT_TRUE(spec.init_scripts[0].top_level_only);
+  ASSERT_EQ(window.init_scripts.size(), 1u);
+  EXPECT_EQ(window.init_scripts[0].source, BRIDGE_SCRIPT);
+  EXPECT_TRUE(window.init_scripts[0].top_level_only);
+}
+
+// The windows carry the embedded text, so it must be the configured bridge.
+TEST(ShellWindow, TheEmbeddedBridgeHoldsTheBuildSettings) {
+  const std::string bridge(BRIDGE_SCRIPT);
+  EXPECT_NE(bridge.find("'" + std::string(SERVICE_DOMAIN) + "'"), std::string::npos);
+  EXPECT_NE(bridge.find("VarnelDesktopApp/" + std::string(VERSION)), std::string::npos);
+  EXPECT_EQ(VERSION, "1.0.6");
+  EXPECT_NE(bridge.find("window.__VARNEL_IPC__"), std::string::npos);
+  EXPECT_EQ(bridge.find("@SERVICE_DOMAIN@"), std::string::npos);
+  EXPECT_EQ(bridge.find("@PROJECT_VERSION@"), std::string::npos);
 }
 
 TEST(ShellWindow, MainWindowLoadsTheDesktopPageWithTheStandardOptions) {
