@@ -30,6 +30,7 @@ std::optional<Error> TestHost::run(ManagedState state, SetupHook setup) {
 const ManagedState& TestHost::managed_state() const { return state_; }
 
 std::optional<Error> TestHost::listen(std::string_view event, EventHandler handler) {
+  notify("listen " + std::string(event));
   if (!is_valid_host_name(event)) {
     return Error{"invalid event name \"" + std::string(event) + "\""};
   }
@@ -41,26 +42,28 @@ std::optional<Error> TestHost::listen(std::string_view event, EventHandler handl
   return std::nullopt;
 }
 
-std::variant<Window, Error> TestHost::build_window(WindowSpec spec) {
+std::variant<Window, Error> TestHost::build_window(WindowSpec request) {
+  notify("build " + request.label);
   std::lock_guard lock(windows_mutex_);
-  calls_.push_back("build " + spec.label);
+  calls_.push_back("build " + request.label);
   if (next_build_error_) {
     Error error{std::move(*next_build_error_)};
     next_build_error_.reset();
     return error;
   }
-  if (!is_valid_host_name(spec.label)) {
-    return Error{"invalid window label \"" + spec.label + "\""};
+  if (!is_valid_host_name(request.label)) {
+    return Error{"invalid window label \"" + request.label + "\""};
   }
-  auto taken = std::ranges::any_of(windows_, [&](const WindowSpec& w) { return w.label == spec.label; });
-  if (taken) return Error{"a window with the label \"" + spec.label + "\" already exists"};
-  Window window{spec.label};
-  windows_.push_back(std::move(spec));
+  auto taken = std::ranges::any_of(windows_, [&](const WindowSpec& w) { return w.label == request.label; });
+  if (taken) return Error{"a window with the label \"" + request.label + "\" already exists"};
+  Window window{request.label};
+  windows_.push_back(std::move(request));
   peak_window_count_ = std::max(peak_window_count_, windows_.size());
   return window;
 }
 
 std::optional<Window> TestHost::find_window(std::string_view label) {
+  notify("find " + std::string(label));
   std::lock_guard lock(windows_mutex_);
   for (const auto& w : windows_) {
     if (w.label == label) return Window{w.label};
@@ -69,15 +72,20 @@ std::optional<Window> TestHost::find_window(std::string_view label) {
 }
 
 std::vector<std::string> TestHost::window_labels() {
+  notify("list");
   std::lock_guard lock(windows_mutex_);
   std::vector<std::string> labels;
   for (const auto& w : windows_) labels.push_back(w.label);
   return labels;
 }
 
-void TestHost::focus(const Window& window) { record("focus " + window.label); }
+void TestHost::focus(const Window& window) {
+  notify("focus " + window.label);
+  record("focus " + window.label);
+}
 
 void TestHost::close(const Window& window) {
+  notify("close " + window.label);
   record("close " + window.label);
   user_close(window.label);
 }
@@ -93,6 +101,11 @@ void TestHost::emit(std::string_view event, std::string_view payload) {
 void TestHost::wait_idle() {
   std::unique_lock lock(queue_mutex_);
   queue_changed_.wait(lock, [this] { return queue_.empty() && !delivering_; });
+}
+
+void TestHost::watch_calls(std::function<void(std::string_view call)> watcher) {
+  std::lock_guard lock(windows_mutex_);
+  watcher_ = std::move(watcher);
 }
 
 void TestHost::fail_run(std::string text) {
@@ -131,6 +144,16 @@ std::size_t TestHost::peak_window_count() const {
 void TestHost::record(std::string call) {
   std::lock_guard lock(windows_mutex_);
   calls_.push_back(std::move(call));
+}
+
+// Not under windows_mutex_, so the watcher may call the host itself.
+void TestHost::notify(std::string_view call) {
+  std::function<void(std::string_view)> watcher;
+  {
+    std::lock_guard lock(windows_mutex_);
+    watcher = watcher_;
+  }
+  if (watcher) watcher(call);
 }
 
 void TestHost::deliver_events() {

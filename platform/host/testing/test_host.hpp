@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ class TestHost final : public Host {
   // Blocks until every event emitted so far has been delivered.
   void wait_idle();
 
+  // Runs `watcher` on the calling thread at the start of every host
+  // operation, with its text as in calls() or "find <label>" or "list"; set it
+  // before the calls it should see.
+  void watch_calls(std::function<void(std::string_view call)> watcher);
+
   // Failure injection.
   void fail_run(std::string text);
   void fail_next_build(std::string text);
@@ -55,7 +61,7 @@ class TestHost final : public Host {
   // Calls in order: "listen <event>", "build <label>" (every attempt),
   // "focus <label>", "close <label>".
   std::vector<std::string> calls() const;
-  // The spec an open window was built with.
+  // The WindowSpec of an open window.
   std::optional<WindowSpec> window(std::string_view label) const;
   // The most windows that were open at one time.
   std::size_t peak_window_count() const;
@@ -68,6 +74,7 @@ class TestHost final : public Host {
 
   void deliver_events();
   void record(std::string call);
+  void notify(std::string_view call);
 
   ManagedState state_;
 
@@ -80,6 +87,7 @@ class TestHost final : public Host {
   std::optional<std::string> next_build_error_;
   std::optional<std::string> run_error_;
   std::size_t peak_window_count_ = 0;
+  std::function<void(std::string_view)> watcher_;
 
   std::mutex queue_mutex_;
   std::condition_variable queue_changed_;

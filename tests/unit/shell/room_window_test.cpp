@@ -3,12 +3,16 @@
 #include "build_config.hpp"
 #include "running_shell.hpp"
 #include "shell/shell_constants.hpp"
+#include "shell/win_registry.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace varnel {
@@ -16,6 +20,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Pair;
 using shell_test::RunningShell;
 
 const std::string SITE = "https://" + std::string(SERVICE_DOMAIN);
@@ -247,6 +252,37 @@ TEST(OpenRoomWindow, ALabelTheHostRefusesIsReportedThenPruned) {
   shell.open(SITE + "/room/b");
   EXPECT_THAT(shell.host.window_labels(), ElementsAre("main", "room-b"));
   EXPECT_THAT(shell.room_labels(), ElementsAre("room-b"));
+}
+
+// Whether another thread finds the registry's mutex taken (trying on the
+// holding thread itself is undefined). try_lock may fail spuriously, so a free
+// mutex needs one success among a few tries.
+bool taken_elsewhere(std::mutex& mutex) {
+  bool taken = true;
+  std::thread([&] {
+    for (int i = 0; i < 20 && taken; ++i) {
+      if (mutex.try_lock()) {
+        mutex.unlock();
+        taken = false;
+      }
+    }
+  }).join();
+  return taken;
+}
+
+TEST(OpenRoomWindow, TheRegistryIsLockedFromListingToBuildingOnly) {
+  RunningShell shell;
+  for (int i = 1; i <= 6; ++i) shell.open(SITE + "/room/r" + std::to_string(i));
+  auto& registry = host::App(shell.host).state<WinRegistry>();
+  std::vector<std::pair<std::string, bool>> seen; // host call, registry locked
+  shell.host.watch_calls(
+      [&](std::string_view call) { seen.emplace_back(call, taken_elsewhere(registry.mutex)); });
+
+  shell.open(SITE + "/room/r7"); // a new room: lists, evicts room-r1, builds
+  shell.open(SITE + "/room/r7"); // an open room: only focused
+  EXPECT_THAT(seen, ElementsAre(Pair("find room-r7", false), Pair("list", true), Pair("find room-r1", true),
+                                Pair("close room-r1", true), Pair("build room-r7", true),
+                                Pair("find room-r7", false), Pair("focus room-r7", false)));
 }
 
 TEST(OpenRoomWindow, DroppedRequestsLeaveNoTrace) {

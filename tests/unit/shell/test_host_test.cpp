@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -36,14 +38,14 @@ TEST(HostNames, LettersDigitsAndFourMarks) {
 
 TEST(TestHost, LabelsAreUniqueAndFollowTheRule) {
   host::testing::TestHost host;
-  auto spec = [](std::string label) {
+  auto request = [](std::string label) {
     return host::WindowSpec{.label = std::move(label), .url = "about:blank", .options = {}, .init_scripts = {}};
   };
-  EXPECT_TRUE(std::holds_alternative<host::Window>(host.build_window(spec("a"))));
-  EXPECT_TRUE(std::holds_alternative<host::Error>(host.build_window(spec("a"))));
-  EXPECT_TRUE(std::holds_alternative<host::Error>(host.build_window(spec("a.b"))));
+  EXPECT_TRUE(std::holds_alternative<host::Window>(host.build_window(request("a"))));
+  EXPECT_TRUE(std::holds_alternative<host::Error>(host.build_window(request("a"))));
+  EXPECT_TRUE(std::holds_alternative<host::Error>(host.build_window(request("a.b"))));
   host.close({"a"});
-  EXPECT_TRUE(std::holds_alternative<host::Window>(host.build_window(spec("a"))));
+  EXPECT_TRUE(std::holds_alternative<host::Window>(host.build_window(request("a"))));
   ASSERT_TRUE(host.listen("bad name", [](std::string_view) {}).has_value());
   EXPECT_FALSE(host.listen("tesk-open-window", [](std::string_view) {}).has_value());
 }
@@ -77,6 +79,31 @@ TEST(TestHost, DeliversOnOneWorkerThreadOneAtATime) {
   EXPECT_EQ(overlaps, 0);
   ASSERT_EQ(threads.size(), 1u);
   EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+}
+
+// A handler runs under the listener-table lock, so registering meanwhile waits.
+TEST(TestHost, ListenWaitsForARunningHandler) {
+  host::testing::TestHost host;
+  std::latch entered(1);
+  std::latch release(1);
+  ASSERT_FALSE(host.listen("a", [&](std::string_view) {
+                     entered.count_down();
+                     release.wait();
+                   }).has_value());
+  host.emit("a", "{}");
+  entered.wait();
+
+  std::atomic<bool> listened = false;
+  std::thread other([&] {
+    EXPECT_FALSE(host.listen("b", [](std::string_view) {}).has_value());
+    listened = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(listened);
+  release.count_down();
+  other.join();
+  EXPECT_TRUE(listened);
+  host.wait_idle();
 }
 
 } // namespace
