@@ -30,6 +30,9 @@ bool starts_with_scheme(std::string_view text, std::string_view scheme) {
 
 // Why `text` may not go to the system, or nullopt when it may.
 std::optional<std::string> refusal(const std::string& text) {
+  // The parser escapes a NUL, but the system's C strings end at it: a
+  // shorter URL than the one received would open.
+  if (text.find('\0') != std::string::npos) return "the URL holds a NUL character";
   auto parsed = url::parse(text);
   if (!parsed) return "not an absolute URL";
   if (std::ranges::find(ALLOWED_SCHEMES, parsed->scheme) == ALLOWED_SCHEMES.end()) {

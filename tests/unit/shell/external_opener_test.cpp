@@ -75,6 +75,8 @@ TEST(ExternalOpener, EverythingElseIsRefusedWithALine) {
       {" https://example.com/", "the scheme is not at the start of the text"},
       {"ht\ttps://example.com/", "the scheme is not at the start of the text"},
       {"\x01https://example.com/", "the scheme is not at the start of the text"},
+      // The system would stop reading at the NUL ("\u0000" in the payload).
+      {std::string("https://example.com/\0@evil.test", 31), "the URL holds a NUL character"},
   };
   for (const auto& [url, reason] : refused) {
     SCOPED_TRACE(url);
