@@ -125,11 +125,11 @@ private:
            src_[i + 3] != U'!';
   }
 
-  // From the "(" at `open`: the index past its ")", and whether a capturing
-  // group opens within; nullopt when unbalanced, which the parse refuses anyway.
-  std::optional<std::size_t> group_end(std::size_t open, bool& captures) const {
-    std::size_t depth = 0, class_depth = 0;
-    for (std::size_t i = open; i < src_.size(); ++i) {
+  // The index of the next "(" or ")" from `from` on that is neither escaped
+  // nor inside a character class; npos when there is none.
+  std::size_t next_paren(std::size_t from) const {
+    std::size_t class_depth = 0;
+    for (std::size_t i = from; i < src_.size(); ++i) {
       char32_t c = src_[i];
       if (c == U'\\') {
         ++i;
@@ -137,12 +137,22 @@ private:
         ++class_depth;
       } else if (c == U']' && class_depth > 0) {
         --class_depth;
-      } else if (class_depth > 0) {
-        continue;
-      } else if (c == U'(') {
+      } else if (class_depth == 0 && (c == U'(' || c == U')')) {
+        return i;
+      }
+    }
+    return std::u32string::npos;
+  }
+
+  // From the "(" at `open`: the index past its ")", and whether a capturing
+  // group opens within; nullopt when unbalanced, which the parse refuses anyway.
+  std::optional<std::size_t> group_end(std::size_t open, bool& captures) const {
+    std::size_t depth = 0;
+    for (std::size_t i = open; (i = next_paren(i)) != std::u32string::npos; ++i) {
+      if (src_[i] == U'(') {
         ++depth;
         if (opens_capture(i)) captures = true;
-      } else if (c == U')' && --depth == 0) {
+      } else if (--depth == 0) {
         return i + 1;
       }
     }
@@ -170,16 +180,8 @@ private:
 
   // Group numbers are fixed by the whole pattern, which backreferences may precede.
   bool count_groups() {
-    std::size_t class_depth = 0;
-    for (std::size_t i = 0; i < src_.size(); ++i) {
-      char32_t c = src_[i];
-      if (c == U'\\') {
-        ++i;
-      } else if (c == U'[') {
-        ++class_depth;
-      } else if (c == U']' && class_depth > 0) {
-        --class_depth;
-      } else if (c == U'(' && class_depth == 0 && opens_capture(i)) {
+    for (std::size_t i = 0; (i = next_paren(i)) != std::u32string::npos; ++i) {
+      if (src_[i] == U'(' && opens_capture(i)) {
         if (src_[i + 1] == U'?') {
           std::size_t close = src_.find(U'>', i + 3);
           if (close == std::u32string::npos) return false;

@@ -35,7 +35,7 @@ class TestHost final : public Host {
 
   const ManagedState& managed_state() const override;
   std::optional<Error> listen(std::string_view event, EventHandler handler) override;
-  std::variant<Window, Error> build_window(WindowSpec spec) override;
+  std::variant<Window, Error> build_window(WindowSpec request) override;
   std::optional<Window> find_window(std::string_view label) override;
   std::vector<std::string> window_labels() override;
   void focus(const Window& window) override;
