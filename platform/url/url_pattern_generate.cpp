@@ -25,24 +25,23 @@ char32_t last_code_point(std::string_view text) {
   return i > 0 ? first_code_point(text.substr(i - 1)) : 0;
 }
 
-} // namespace
-
-std::string escape_regexp_string(std::string_view input) {
+std::string escape_with_backslash(std::string_view input, std::string_view specials) {
   std::string result;
   for (char c : input) {
-    if (std::string_view(".+*?^${}()[]|/\\").find(c) != std::string_view::npos) result += '\\';
+    if (specials.find(c) != std::string_view::npos) result += '\\';
     result += c;
   }
   return result;
 }
 
+} // namespace
+
+std::string escape_regexp_string(std::string_view input) {
+  return escape_with_backslash(input, ".+*?^${}()[]|/\\");
+}
+
 std::string escape_pattern_string(std::string_view input) {
-  std::string result;
-  for (char c : input) {
-    if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos) result += '\\';
-    result += c;
-  }
-  return result;
+  return escape_with_backslash(input, "+*?:{}()\\");
 }
 
 GeneratedRegexp generate_regular_expression(const std::vector<Part>& parts,
