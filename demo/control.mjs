@@ -61,6 +61,11 @@ export async function connectSite(control = process.env.SITE_CONTROL) {
         waiters.add(waiter);
       });
     },
+    // Calls `listener` with every later event; returns the way to stop.
+    follow(listener) {
+      waiters.add(listener);
+      return () => waiters.delete(listener);
+    },
     // Every matching event from `since` on, so far.
     all: (match, since = 0) => events.slice(since).filter(match),
     // Runs an async function body in the page that reported as `client`.

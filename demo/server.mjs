@@ -6,6 +6,7 @@
 // stream (GET /driver), so that a test, through the control port, waits for
 // what a page reports and tells a page what to do:
 //   GET  /control/events   every report and page request, as server-sent events
+//   POST /control/report   publishes a report from outside the pages
 //   POST /control/act      {client, code, wait}: runs `code` (an async function
 //                          body) in that page; answers {value} or {error}, or at
 //                          once when `wait` is false (for code that leaves the page)
@@ -141,6 +142,11 @@ async function control(req, res) {
     res.write(': events\n\n');
     watchers.add(res);
     req.on('close', () => watchers.delete(res));
+    return;
+  }
+  if (req.method === 'POST' && url.pathname === '/control/report') {
+    publish(JSON.parse(await readBody(req)));
+    res.writeHead(204).end();
     return;
   }
   if (req.method === 'POST' && url.pathname === '/control/act') {
