@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 namespace varnel::url {
 
@@ -83,6 +84,13 @@ icu::UnicodeSet white_space() {
   return set;
 }
 
+// Where a group that opens at some "(" ends, and whether a capturing group
+// opens within it (itself included).
+struct GroupSpan {
+  std::optional<std::size_t> end; // past its ")"; nullopt when unclosed
+  bool captures = false;
+};
+
 // Reads an ECMAScript pattern ("v" flag) and writes the ICU pattern of the same meaning.
 class Translator {
 public:
@@ -90,7 +98,7 @@ public:
       : src_(std::move(source)), ignore_case_(ignore_case) {}
 
   bool run(icu::UnicodeString& out, std::vector<CaptureGroup>& groups) {
-    if (!count_groups()) return false;
+    if (!scan_groups()) return false;
     // A backreference may precede its group, whose ICU number the first pass finds.
     icu::UnicodeString first;
     if (!translate(first)) return false;
@@ -110,6 +118,7 @@ private:
   std::size_t pos_ = 0;
   std::vector<CaptureGroup> groups_;
   std::map<std::u32string, std::size_t> names_; // name -> group number
+  std::unordered_map<std::size_t, GroupSpan> spans_; // by the position of "("
   std::size_t groups_opened_ = 0;
   std::int32_t icu_groups_ = 0;
   std::vector<std::int32_t> backref_numbers_; // by ECMAScript number - 1; empty in the first pass
@@ -125,11 +134,14 @@ private:
            src_[i + 3] != U'!';
   }
 
-  // The index of the next "(" or ")" from `from` on that is neither escaped
-  // nor inside a character class; npos when there is none.
-  std::size_t next_paren(std::size_t from) const {
+  // Numbers and names the capturing groups, which backreferences may precede,
+  // and records every group's span: one pass over the parentheses that are
+  // neither escaped nor inside a class. Unbalanced ones are left to the parse,
+  // which refuses them.
+  bool scan_groups() {
+    std::vector<std::size_t> open; // positions of the groups not yet closed
     std::size_t class_depth = 0;
-    for (std::size_t i = from; i < src_.size(); ++i) {
+    for (std::size_t i = 0; i < src_.size(); ++i) {
       char32_t c = src_[i];
       if (c == U'\\') {
         ++i;
@@ -137,26 +149,36 @@ private:
         ++class_depth;
       } else if (c == U']' && class_depth > 0) {
         --class_depth;
-      } else if (class_depth == 0 && (c == U'(' || c == U')')) {
-        return i;
+      } else if (class_depth == 0 && c == U'(') {
+        const bool captures = opens_capture(i);
+        if (captures && !add_group(i)) return false;
+        spans_[i].captures = captures;
+        open.push_back(i);
+      } else if (class_depth == 0 && c == U')' && !open.empty()) {
+        GroupSpan& span = spans_[open.back()];
+        span.end = i + 1;
+        open.pop_back();
+        if (span.captures && !open.empty()) spans_[open.back()].captures = true;
       }
     }
-    return std::u32string::npos;
+    return true;
   }
 
-  // From the "(" at `open`: the index past its ")", and whether a capturing
-  // group opens within; nullopt when unbalanced, which the parse refuses anyway.
-  std::optional<std::size_t> group_end(std::size_t open, bool& captures) const {
-    std::size_t depth = 0;
-    for (std::size_t i = open; (i = next_paren(i)) != std::u32string::npos; ++i) {
-      if (src_[i] == U'(') {
-        ++depth;
-        if (opens_capture(i)) captures = true;
-      } else if (--depth == 0) {
-        return i + 1;
-      }
+  // The capturing group whose "(" is at `i`, with its name if it has one.
+  bool add_group(std::size_t i) {
+    if (src_[i + 1] != U'?') {
+      groups_.emplace_back();
+      return true;
     }
-    return std::nullopt;
+    std::size_t close = src_.find(U'>', i + 3);
+    if (close == std::u32string::npos) return false;
+    std::u32string name = src_.substr(i + 3, close - i - 3);
+    if (name.empty() || names_.count(name)) return false;
+    for (std::size_t k = 0; k < name.size(); ++k)
+      if (!is_valid_name_code_point(name[k], k == 0)) return false;
+    groups_.emplace_back().named = true;
+    names_[name] = groups_.size();
+    return true;
   }
 
   std::string backreference(std::size_t number) const {
@@ -175,27 +197,6 @@ private:
   bool accept(std::u32string_view text) {
     if (src_.compare(pos_, text.size(), text) != 0) return false;
     pos_ += text.size();
-    return true;
-  }
-
-  // Group numbers are fixed by the whole pattern, which backreferences may precede.
-  bool count_groups() {
-    for (std::size_t i = 0; (i = next_paren(i)) != std::u32string::npos; ++i) {
-      if (src_[i] == U'(' && opens_capture(i)) {
-        if (src_[i + 1] == U'?') {
-          std::size_t close = src_.find(U'>', i + 3);
-          if (close == std::u32string::npos) return false;
-          std::u32string name = src_.substr(i + 3, close - i - 3);
-          if (name.empty() || names_.count(name)) return false;
-          for (std::size_t k = 0; k < name.size(); ++k)
-            if (!is_valid_name_code_point(name[k], k == 0)) return false;
-          groups_.emplace_back().named = true;
-          names_[name] = groups_.size();
-        } else {
-          groups_.emplace_back();
-        }
-      }
-    }
     return true;
   }
 
@@ -265,10 +266,9 @@ private:
 
     // A repeated atom holding captures is wrapped with an empty group that
     // marks where its last iteration began.
-    bool captures = false;
-    std::optional<std::size_t> end;
-    if (peek() == U'(') end = group_end(pos_, captures);
-    const bool marked = captures && end && *end < src_.size() && in("*+?{", src_[*end]);
+    GroupSpan span;
+    if (auto found = spans_.find(pos_); peek() == U'(' && found != spans_.end()) span = found->second;
+    const bool marked = span.captures && span.end && *span.end < src_.size() && in("*+?{", src_[*span.end]);
     const std::size_t first_group = groups_opened_;
     std::int32_t marker = 0;
     std::int32_t marker_offset = 0;
@@ -314,7 +314,7 @@ private:
       if (accept(U"?<")) {
         std::size_t close = src_.find(U'>', pos_);
         if (close == std::u32string::npos) return false;
-        pos_ = close + 1; // the name was checked by count_groups
+        pos_ = close + 1; // the name was checked by scan_groups
       } else if (peek() == U'?') {
         return false;
       }
