@@ -199,7 +199,7 @@ private:
 
   // After the opening of any group: its body and ")".
   bool group_body(icu::UnicodeString& out, bool& nullable) {
-    if (!disjunction(out, nullable) || !accept(U')')) return false;
+    if (!regex::read_nested(in_, [&] { return disjunction(out, nullable) && accept(U')'); })) return false;
     out.append(u')');
     return true;
   }

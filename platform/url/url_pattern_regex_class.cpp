@@ -186,13 +186,15 @@ bool class_contents(RegexReader& r, icu::UnicodeSet& set) {
 } // namespace
 
 bool read_class(RegexReader& reader, icu::UnicodeSet& set) {
-  bool negated = reader.accept(U'^');
-  if (!class_contents(reader, set) || !reader.accept(U']')) return false;
-  if (negated) {
-    if (set.hasStrings()) return false;
-    complement(set, reader.ignore_case);
-  }
-  return true;
+  return read_nested(reader, [&] {
+    bool negated = reader.accept(U'^');
+    if (!class_contents(reader, set) || !reader.accept(U']')) return false;
+    if (negated) {
+      if (set.hasStrings()) return false;
+      complement(set, reader.ignore_case);
+    }
+    return true;
+  });
 }
 
 Escape read_class_escape(RegexReader& reader, icu::UnicodeSet& set) {

@@ -11,7 +11,7 @@
 namespace varnel::url::regex {
 
 // After "[": the class up to its closing "]", as a set of code points and
-// strings. False when it is malformed.
+// strings. False when it is malformed or nests past MAX_NESTING.
 bool read_class(RegexReader& reader, icu::UnicodeSet& set);
 
 enum class Escape { none, set, malformed };
