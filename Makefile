@@ -4,7 +4,7 @@ CMAKE_FLAGS := -G Ninja
 SAN_ASAN := $(BUILD)/sanitize-address
 SAN_TSAN := $(BUILD)/sanitize-thread
 FUZZ := $(BUILD)/fuzz
-# Seconds per fuzz target: `make fuzz` runs five, `make test` a smoke run of each.
+# Seconds per fuzz target: `make fuzz` runs six, `make test` a smoke run of each.
 FUZZ_SECONDS ?= 40
 FUZZ_SMOKE_SECONDS ?= 3
 

@@ -72,6 +72,32 @@ for (const c of testData('urlpatterntestdata.json')) {
 }
 writeCorpus('url_pattern', patterns);
 
+// Regular expressions: "source NUL subject [NUL]" (a second NUL for
+// ignore-case), from the translator's unit tests and the regexp groups of
+// the URL Pattern test data.
+const cppLiteral = (text) =>
+  Buffer.from(text.replace(/\\(x[0-9A-Fa-f]{2}|.)/g, (_, e) =>
+    e[0] === 'x' ? String.fromCharCode(parseInt(e.slice(1), 16))
+      : ({ n: '\n', t: '\t', r: '\r', 0: '\0' })[e] ?? e), 'latin1');
+const regexes = [];
+const unitTests = readFileSync(join(here, '../unit/url_pattern/url_pattern_regex_test.cpp'), 'latin1');
+for (const line of unitTests.split('\n')) {
+  const literals = [...line.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => cppLiteral(m[1]));
+  if (line.trim().startsWith('{"') && literals.length >= 2) {
+    const ignoreCase = /,\s*(true|false),\s*true\}/.test(line);
+    regexes.push(Buffer.concat([literals[0], Buffer.from(NUL), literals[1], Buffer.from(ignoreCase ? NUL : '')]));
+  } else {
+    regexes.push(...literals);
+  }
+}
+for (const c of testData('urlpatterntestdata.json')) {
+  for (const p of c.pattern ?? []) {
+    const texts = typeof p === 'string' ? [p] : Object.values(p ?? {}).filter((v) => typeof v === 'string');
+    for (const t of texts) for (const m of t.matchAll(/\((?:[^()]|\([^()]*\))*\)/g)) regexes.push(`^${m[0]}$`);
+  }
+}
+writeCorpus('url_pattern_regex', regexes);
+
 // Permission test: "page URL NUL command NUL window label", after the
 // permission unit test's origins and commands.
 const pages = [
