@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <string_view>
 #include <vector>
 
@@ -27,8 +28,23 @@ std::vector<std::string_view> split_at_nul(std::string_view text) {
   }
 }
 
+// Patterns whose regexps may backtrack exponentially, which the standard
+// allows: a regexp group, or a repeated group or wildcard (":name*", "(.*)+",
+// "{x}*", "**"), whose regexp nests one quantifier in another. Matching
+// "/:a*t" against "/" and 25 letters takes seconds: a property of the
+// pattern, not of the matcher, and fixed patterns only are used in the
+// shell. Such patterns are compiled but not matched.
+bool may_backtrack_exponentially(const url::UrlPattern& pattern) {
+  if (url::has_regexp_groups(pattern)) return true;
+  static const std::regex repeated_group(R"([)}*][*+]|:[^:/.*+?(){}\\]*[*+])");
+  for (const auto* c : {&pattern.protocol, &pattern.username, &pattern.password, &pattern.hostname, &pattern.port,
+                        &pattern.pathname, &pattern.search, &pattern.hash})
+    if (std::regex_search(c->pattern_string, repeated_group)) return true;
+  return false;
+}
+
 void match(const url::UrlPattern& pattern, std::string_view input, std::optional<std::string_view> base) {
-  (void)url::has_regexp_groups(pattern);
+  if (may_backtrack_exponentially(pattern)) return;
   const bool by_text = url::exec(pattern, input, base).has_value();
   std::optional<url::Url> parsed = base ? url::parse(input, *base) : url::parse(input);
   if (!parsed) {

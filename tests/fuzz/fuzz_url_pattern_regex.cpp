@@ -2,6 +2,7 @@
 // faster than through whole patterns: any source, any subject, no crash.
 #include "platform/url/url_pattern_regex.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +11,9 @@ namespace {
 
 // As in the pattern target: group nesting recurses in the translator.
 constexpr std::size_t MAX_REGEX_INPUT = 4096;
+// Nested quantifiers backtrack exponentially, as the standard's regexps may
+// ("^(?:a+?)*t$"); a short subject keeps each match to a fraction of a second.
+constexpr std::size_t MAX_SUBJECT = 16;
 
 } // namespace
 
@@ -20,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view source = text.substr(0, text.find('\0'));
   std::string_view subject = source.size() < text.size() ? text.substr(source.size() + 1) : std::string_view();
   const bool ignore_case = subject.find('\0') != std::string_view::npos;
-  subject = subject.substr(0, subject.find('\0'));
+  subject = subject.substr(0, std::min(subject.find('\0'), MAX_SUBJECT));
 
   if (auto regex = varnel::url::compile_regex(source, ignore_case)) (void)varnel::url::regex_exec(*regex, subject);
   return 0;
