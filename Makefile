@@ -52,7 +52,7 @@ fuzz: fuzz-build
 	scripts/run-fuzz $(FUZZ) $(FUZZ_SECONDS)
 
 test-fuzz: fuzz-build
-	scripts/run-fuzz $(FUZZ) $(FUZZ_SMOKE_SECONDS)
+	scripts/run-fuzz --smoke $(FUZZ) $(FUZZ_SMOKE_SECONDS)
 
 test: test-plain test-asan test-tsan test-fuzz
 
