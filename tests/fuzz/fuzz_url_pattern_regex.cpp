@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t MAX_REGEX_INPUT = 4096;
 // Nested quantifiers backtrack exponentially, as the standard's regexps may
 // ("^(?:a+?)*t$"); a short subject keeps each match to a fraction of a second.
-constexpr std::size_t MAX_SUBJECT = 16;
+constexpr std::size_t MAX_SUBJECT = 12;
 
 } // namespace
 
