@@ -4,7 +4,7 @@ CMAKE_FLAGS := -G Ninja
 SAN_ASAN := $(BUILD)/sanitize-address
 SAN_TSAN := $(BUILD)/sanitize-thread
 
-.PHONY: setup build test test-plain test-asan test-tsan bench
+.PHONY: setup build demo test test-plain test-asan test-tsan bench
 
 setup:
 	bash scripts/install-deps
@@ -12,6 +12,16 @@ setup:
 build: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)
+
+# The shell on a stand-in for the service's site, in private namespaces. On a
+# display it opens there; without one it runs under Xvfb and saves a screenshot.
+DEMO_SCREENSHOT := $(BUILD)/demo/varnel-demo.png
+demo: build
+ifneq ($(DISPLAY)$(WAYLAND_DISPLAY),)
+	scripts/sandbox --display node demo/run.mjs $(BUILD)/varnel
+else
+	scripts/sandbox node demo/run.mjs $(BUILD)/varnel --screenshot $(DEMO_SCREENSHOT)
+endif
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure
