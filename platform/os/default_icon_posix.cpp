@@ -2,7 +2,8 @@
 
 namespace varnel::os {
 
-// The desktop entry and the icon theme give the windows their icon here.
+// The executable carries no icon resource here: desktops find the icon
+// through the installed desktop entry and the icon theme.
 std::optional<RgbaImage> load_default_window_icon() { return std::nullopt; }
 
 } // namespace varnel::os
