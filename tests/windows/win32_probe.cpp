@@ -5,13 +5,16 @@
 //                       a child process, result for a name the system refuses
 //   child-variable OUT  (started by environment) the variable as a new process sees it
 //   icon OUT            "metric CX CY", then "none" or "image W H" and the RGBA bytes
-//   open OUT URL        the open action, called from a new thread: "ok" or "error: TEXT"
+//   open OUT URL        URL made argument-safe as the external opener does, then
+//                       the open action from a new thread; lines: the text handed
+//                       over, then "ok" or "error: TEXT"
 //   hold FILE           stays until FILE exists (ten minutes at most): while
 //                       one program runs, Wine keeps its services up between probes
 #include "platform/os/default_handler.hpp"
 #include "platform/os/default_icon.hpp"
 #include "platform/os/environment.hpp"
 #include "platform/os/win32_text.hpp"
+#include "shell/argument_safe_url.hpp"
 #include "shell/shell_constants.hpp"
 
 #include <windows.h>
@@ -99,15 +102,15 @@ DWORD WINAPI run_open(void* data) {
 // Page events reach the opener on a host worker thread, which has not
 // initialised COM; a fresh thread stands in for it.
 void probe_open(const std::wstring& out, const std::string& url) {
-  OpenCall call{url, std::nullopt};
+  OpenCall call{argument_safe_url(url), std::nullopt};
   HANDLE thread = CreateThread(nullptr, 0, run_open, &call, 0, nullptr);
   if (thread == nullptr) {
-    write_file(out, "error: no thread");
+    write_file(out, call.url + "\nerror: no thread");
     return;
   }
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
-  write_file(out, result_text(call.error));
+  write_file(out, call.url + "\n" + result_text(call.error));
 }
 
 } // namespace

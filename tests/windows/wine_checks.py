@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 import fixture_icons
 from icon_files import decode_png_rgba, ico_images
@@ -154,34 +155,42 @@ class Wine(unittest.TestCase):
                 _, image = read_probe_icon(self.probe(program, "icon"))
                 self.assertIsNone(image)
 
-    def test_open_hands_the_url_over_as_one_unchanged_argument(self):
-        cases = {
+    def test_open_hands_the_url_over_as_one_argument(self):
+        # Name, URL as the page sent it, whether the opener's encoding leaves it unchanged.
+        cases = [
             # Characters a command interpreter would act on. Wine expands
             # %NAME% when NAME is a defined variable, so the name is not one.
-            "https with & | ^ and %": "https://example.com/search?q=a&b=c|d^e&f=%41%zz&g=%VARNEL_UNSET_NAME%",
-            # Quotes and blanks arrive percent-encoded by the external opener.
-            "mailto with encoded quotes and blanks":
-                "mailto:someone@example.com?subject=%22Hello%22%20there&body=one%09two%0D%0A%20three",
-        }
-        for name, url in cases.items():
+            ("https with & | ^ and %", "https://example.com/search?q=a&b=c|d^e&f=%41%zz&g=%VARNEL_UNSET_NAME%", True),
+            # Quotes and blanks would end the handler's "%1" early: the opener
+            # percent-encodes them.
+            ("mailto with quotes and blanks", 'mailto:someone@example.com?subject="Hello" there&body=one\ttwo', False),
+        ]
+        for name, url, unchanged in cases:
             with self.subTest(name):
                 record = self.dir / f"record-{len(list(self.dir.iterdir()))}"
                 release = pathlib.Path(str(record) + ".release")
                 try:
                     # The handler stays until released: an open that waited for it would time out here.
                     out = self.probe("varnel_win32_probe", "open", url, env={"VARNEL_RECORD": windows_path(record)})
-                    self.assertEqual(out.read_text(), "ok")
+                    sent, result = out.read_text().split("\n")
+                    self.assertEqual(result, "ok")
+                    if unchanged:
+                        self.assertEqual(sent, url)
+                    else:
+                        self.assertNotRegex(sent, r'["\s]')
+                        self.assertEqual(urllib.parse.unquote(sent), url)
                     self.assertTrue(wait_for(record), "the handler was never started")
                     command_line, count, *arguments = record.read_text().split("\n")[:-1]
-                    self.assertEqual(arguments, [url], f"command line: {command_line}")
+                    self.assertEqual(arguments, [sent], f"command line: {command_line}")
                     self.assertEqual(count, "1")
                 finally:
                     release.touch()
 
     def test_a_refused_open_reports_the_systems_text(self):
         out = self.probe("varnel_win32_probe", "open", "varnel-unregistered-scheme:x")
-        self.assertRegex(out.read_text(), r"^error: .")
-        self.assertNotRegex(out.read_text(), r"failed with code|system error \d+$")
+        result = out.read_text().split("\n")[1]
+        self.assertRegex(result, r"^error: .")
+        self.assertNotRegex(result, r"failed with code|system error \d+$")
 
 
 if __name__ == "__main__":
