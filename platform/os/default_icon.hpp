@@ -13,6 +13,8 @@ struct RgbaImage {
   std::vector<std::uint8_t> rgba; // width * height pixels, 4 bytes each, top row first
 };
 
+// The executable's own icon at the system's large-icon size. Any failure
+// means no icon: windows then go without a default one, and start-up goes on.
 std::optional<RgbaImage> load_default_window_icon();
 
 } // namespace varnel::os
