@@ -4,7 +4,7 @@ CMAKE_FLAGS := -G Ninja
 SAN_ASAN := $(BUILD)/sanitize-address
 SAN_TSAN := $(BUILD)/sanitize-thread
 
-.PHONY: setup build demo test test-plain test-asan test-tsan bench
+.PHONY: setup build demo test test-plain test-asan test-tsan bench bench-levers
 
 setup:
 	bash scripts/install-deps
@@ -41,6 +41,15 @@ test-tsan: setup
 
 test: test-plain test-asan test-tsan
 
+# Figures only, nothing asserted: parsing and decoding, the bridge in Chromium,
+# then the shell against chromium --app and a minimal WebKitGTK program on the
+# stand-in site (build/bench/summary.json).
 bench: build
 	$(BUILD)/bench/url_bench
+	$(BUILD)/bench/payload_bench
 	BRIDGE_JS=$(BUILD)/bridge/bridge.js node bench/bridge_bench.mjs
+	scripts/sandbox node bench/compare.mjs
+
+# What the rendering path, a shared web process and the cache model are worth.
+bench-levers: build
+	scripts/sandbox node bench/levers.mjs
