@@ -10,7 +10,7 @@ import { parseArgs } from 'node:util';
 import { connectSite } from '../demo/control.mjs';
 import { ROOMS } from '../demo/pages.mjs';
 import { measureBridge } from './bridge_webkit.mjs';
-import { loaded as loadedIn } from './loads.mjs';
+import { loaded as loadedIn, started } from './loads.mjs';
 import { median, quantile, spread } from './median.mjs';
 import { settledPss } from './processes.mjs';
 import { BUILD, roomUrl, startChromium, startMinimal, startShell } from './programs.mjs';
@@ -48,7 +48,7 @@ async function openSixRooms(program, main) {
   } else {
     for (const room of SIX_ROOMS) await program.openApp(roomUrl(room));
   }
-  await Promise.all(SIX_ROOMS.map((room) => loaded(program, `/room/${room}`, since)));
+  await Promise.all(SIX_ROOMS.map((room) => started(site, program, `/room/${room}`, since)));
 }
 
 log(`start-up and memory: ${ROUNDS} rounds`);

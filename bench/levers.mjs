@@ -7,7 +7,7 @@
 import { parseArgs } from 'node:util';
 import { connectSite } from '../demo/control.mjs';
 import { ROOMS } from '../demo/pages.mjs';
-import { loaded, loadedTimes } from './loads.mjs';
+import { loaded, started, startedTimes } from './loads.mjs';
 import { median, spread } from './median.mjs';
 import { settledPss } from './processes.mjs';
 import { startMinimal, startShell } from './programs.mjs';
@@ -45,9 +45,9 @@ for (let round = 0; round < ROUNDS; round++) {
         const rooms = site.mark();
         await site.act(load.client, `for (const room of ${JSON.stringify(SIX_ROOMS)})
           window.electron.send('open-room-window', { url: '/room/' + room });`);
-        await Promise.all(SIX_ROOMS.map((room) => loaded(site, program, `/room/${room}`, rooms)));
+        await Promise.all(SIX_ROOMS.map((room) => started(site, program, `/room/${room}`, rooms)));
       } else {
-        const loads = await loadedTimes(site, program, '/desktop', since, windows);
+        const loads = await startedTimes(site, program, '/desktop', since, windows);
         figures.startup.push(Math.max(...loads.map((e) => e.at)) - program.startedAt);
       }
       figures.pss.push((await settledPss(program.pid)).mib);
@@ -59,7 +59,7 @@ for (let round = 0; round < ROUNDS; round++) {
 }
 site.close();
 
-console.log('\nStart-up to every window loaded (ms) and total PSS (MiB), medians:');
+console.log('\nStart-up (ms; the shell: to its main page loaded; the minimal program: to every window\'s page started) and total PSS (MiB), medians:');
 for (const [name, , windows] of CONFIGS) {
   const f = results.get(name);
   console.log(`  ${name}, ${windows} window${windows > 1 ? 's' : ''}: start ${spread(f.startup)}; PSS ${spread(f.pss)}` +
