@@ -8,7 +8,7 @@ FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 40
 FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: setup build demo test test-plain test-asan test-tsan test-fuzz fuzz fuzz-build bench
+.PHONY: setup build demo test test-plain test-asan test-tsan test-fuzz fuzz fuzz-build bench bench-levers
 
 setup:
 	bash scripts/install-deps
@@ -56,6 +56,15 @@ test-fuzz: fuzz-build
 
 test: test-plain test-asan test-tsan test-fuzz
 
+# Figures only, nothing asserted: parsing and decoding, the bridge in Chromium,
+# then the shell against chromium --app and a minimal WebKitGTK program on the
+# stand-in site (build/bench/summary.json).
 bench: build
 	$(BUILD)/bench/url_bench
+	$(BUILD)/bench/payload_bench
 	BRIDGE_JS=$(BUILD)/bridge/bridge.js node bench/bridge_bench.mjs
+	scripts/sandbox node bench/compare.mjs
+
+# What the rendering path, a shared web process and the cache model are worth.
+bench-levers: build
+	scripts/sandbox node bench/levers.mjs

@@ -17,6 +17,7 @@ const escape = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCode
 
 const FIRST_LOOK = `<script>
   window.__firstLook = {
+    at: performance.timeOrigin + performance.now(),
     ipc: typeof window.__VARNEL_IPC__,
     invoke: typeof (window.__VARNEL_IPC__ || {}).invoke,
     electron: typeof window.electron,
