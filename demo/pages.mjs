@@ -177,6 +177,7 @@ function about({ userAgent }) {
       <dt>User-Agent header</dt><dd id="ua-header">${escape(userAgent)}</dd>
       <dt>prefers-color-scheme: dark</dt><dd id="dark"></dd>
       <dt>prefers-color-scheme: light</dt><dd id="light"></dd>
+      <dt>Colour scheme in style sheets</dt><dd id="css-scheme"></dd>
       <dt>Colour scheme of the page</dt><dd id="scheme"></dd>
       <dt>Stored theme</dt><dd id="theme"></dd>
     </dl>
@@ -188,12 +189,14 @@ function about({ userAgent }) {
     userAgent: navigator.userAgent,
     dark: matchMedia('(prefers-color-scheme: dark)').matches,
     light: matchMedia('(prefers-color-scheme: light)').matches,
+    cssScheme: getComputedStyle(document.body).getPropertyValue('--scheme').trim(),
     scheme: getComputedStyle(document.documentElement).colorScheme,
     theme: localStorage.getItem('theme')
   };
   document.getElementById('ua').textContent = seen.userAgent;
   document.getElementById('dark').textContent = seen.dark;
   document.getElementById('light').textContent = seen.light;
+  document.getElementById('css-scheme').textContent = seen.cssScheme;
   document.getElementById('scheme').textContent = seen.scheme;
   document.getElementById('theme').textContent = seen.theme;
   site.report('about', seen);`,
@@ -238,6 +241,8 @@ export function pages({ host, path, user, userAgent, domain, foreign }) {
     if (path === '/') return { redirect: '/desktop?is_desktop_app=true&lang=ar' };
     if (path === '/desktop') return { html: desktop({ domain, foreign, user }) };
     if (path === '/about') return { html: about({ userAgent }) };
+    // Starts dark, as a page restored from a dark session would.
+    if (path === '/probe') return { html: page({ title: 'probe', htmlClass: 'dark keep', body: '<p>probe</p>' }) };
     const match = path.match(/^\/room\/([^/]+)/);
     if (match) return { html: room({ id: decodeURIComponent(match[1]), user }) };
   } else if (path === '/widget') {
