@@ -8,7 +8,7 @@ namespace varnel {
 
 std::variant<host::Window, host::Error> build_shell_window(host::App app, std::string label,
                                                            const url::Url& address) {
-  host::WindowSpec window{.label = std::move(label), .url = address.href(), .options = {}, .init_scripts = {}};
+  host::WindowRequest window{.label = std::move(label), .url = address.href(), .options = {}, .init_scripts = {}};
   window.options.title = "Varnel";
   window.options.inner_size = host::Size{1280, 850};
   window.options.min_inner_size = host::Size{850, 600};

@@ -1,5 +1,6 @@
 #include "shell/startup.hpp"
 
+#include "config/packaged_context.hpp"
 #include "platform/os/environment.hpp"
 #include "shell/error_report.hpp"
 #include "shell/setup.hpp"
@@ -24,7 +25,8 @@ int run_shell(const host::RunHost& run_host) {
   host::ManagedState state;
   state.manage(std::make_shared<WinRegistry>());
 
-  if (auto error = run_host(std::move(state), setup_shell)) {
+  const PackagedContext context = build_packaged_context();
+  if (auto error = run_host(context, std::move(state), setup_shell)) {
     write_error_line("error while running application", error->text);
     return EXIT_FAILURE;
   }

@@ -5,8 +5,8 @@
 
 namespace varnel {
 
-// Sets the embedded browser's arguments, registers the empty WinRegistry and
-// runs the host with setup_shell. Returns the process exit status.
+// Sets the embedded browser's arguments, registers the empty WinRegistry,
+// builds the packaged context and runs the host with setup_shell. Returns the process exit status.
 int run_shell(const host::RunHost& run_host);
 
 } // namespace varnel

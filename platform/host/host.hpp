@@ -1,14 +1,25 @@
 // The web-view host as the shell sees it: managed state, app-wide page events
 // and windows found by label. A GTK host and the in-process test host both
 // implement `Host`; the shell reaches it only through an `App` handle.
+//
+// `Host` is a front that keeps every host's rules once (the label and
+// event-name rule, the permission test on page calls, page events on one
+// worker thread, window work on the UI thread); a backend supplies the
+// protected `do_…` operations.
 #pragma once
 
+#include "config/packaged_context.hpp"
+#include "platform/host/event_dispatch.hpp"
+
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -48,12 +59,12 @@ struct InitScript {
   bool operator==(const InitScript&) const = default;
 };
 
-struct WindowSpec {
+struct WindowRequest {
   std::string label;
   std::string url;
   WindowOptions options;
   std::vector<InitScript> init_scripts;
-  bool operator==(const WindowSpec&) const = default;
+  bool operator==(const WindowRequest&) const = default;
 };
 
 // The shell keeps no window handles: a window is known by its label.
@@ -79,31 +90,119 @@ class ManagedState {
   std::map<std::type_index, std::shared_ptr<void>> objects_;
 };
 
-// Receives the payload of one page event as JSON text.
-using EventHandler = std::function<void(std::string_view payload)>;
+// The window commands a page may call on its own window.
+enum class WindowCommand { close, maximize, minimize, focus, begin_move, toggle_maximized, unmaximize };
 
-// Every operation may be called from any thread. Page-event handlers run on
-// one worker thread, one at a time, while the host holds its listener table.
+// A command call from a page. `page_url` is the engine's record of the calling
+// document, never a URL the page supplied.
+struct PageCall {
+  std::string command;
+  std::string window_label;
+  std::string page_url;
+  std::string event;   // event.emit and event.listen: the event's name
+  std::string payload; // event.emit: the payload as JSON text
+};
+
+// Every public operation may be called from any thread. Page-event handlers
+// run on one worker thread, one at a time, while the host holds its listener
+// table; the UI thread never waits for that table.
 class Host {
  public:
   virtual ~Host() = default;
 
-  virtual const ManagedState& managed_state() const = 0;
+  const ManagedState& managed_state() const { return state_; }
 
   // App-wide and for the application's whole life. Fails when `event` holds
-  // anything but letters, digits, "-", "/", ":" and "_".
-  virtual std::optional<Error> listen(std::string_view event, EventHandler handler) = 0;
+  // anything but letters, digits, "-", "/", ":" and "_". Call it before the
+  // first window exists (from the set-up hook), or from a thread that is not
+  // the UI thread: it waits while a handler runs.
+  std::optional<Error> listen(std::string_view event, EventHandler handler);
 
   // Fails on a label that is taken or breaks the label rule (as for events).
-  virtual std::variant<Window, Error> build_window(WindowSpec request) = 0;
+  std::variant<Window, Error> build_window(WindowRequest request);
 
-  virtual std::optional<Window> find_window(std::string_view label) = 0;
-  virtual std::vector<std::string> window_labels() = 0;
+  std::optional<Window> find_window(std::string_view label);
+  std::vector<std::string> window_labels();
 
   // Requests; whether they succeed is not reported.
-  virtual void focus(const Window& window) = 0;
-  virtual void close(const Window& window) = 0;
+  void focus(const Window& window);
+  void close(const Window& window);
+
+  // The only way a page's call reaches the host: refused unless the permission
+  // set grants `call.command` to the calling page; a refused or unknown
+  // command changes nothing.
+  std::optional<Error> page_call(const PageCall& call);
+
+ protected:
+  explicit Host(const PermissionSet& permissions) : permissions_(permissions) {}
+
+  // Called by the backend before it runs the set-up hook.
+  void take_state(ManagedState state) { state_ = std::move(state); }
+
+  // Runs `work` on the UI thread and waits for its result; at once when
+  // called there. nullopt when the UI thread has stopped first.
+  template <typename F>
+  std::optional<std::invoke_result_t<F>> on_ui_thread(F work);
+
+  // After this no work reaches the UI thread and waiting callers return;
+  // the backend calls it when its event loop has ended.
+  void stop_ui_thread();
+
+  // Page events go out to native listeners, on the worker.
+  EventDispatch& events() { return events_; }
+
+  virtual bool is_ui_thread() const = 0;
+  // Queues `work` for the UI thread; false when it has stopped.
+  virtual bool post_to_ui_thread(std::function<void()> work) = 0;
+
+  // The backend operations, always on the UI thread.
+  virtual std::optional<Error> do_build_window(WindowRequest request) = 0;
+  virtual bool do_has_window(std::string_view label) = 0;
+  virtual std::vector<std::string> do_window_labels() = 0;
+  virtual void do_window_command(std::string_view label, WindowCommand command) = 0;
+  // Pages of the window that asked to hear `event`; cleared when its document changes.
+  virtual void do_listen_page(std::string_view label, std::string_view event) = 0;
+  // Delivers an emitted event to every page that listens for it.
+  virtual void do_emit_to_pages(std::string_view event, std::string_view payload) = 0;
+
+ private:
+  const PermissionSet& permissions_;
+  ManagedState state_;
+  EventDispatch events_;
+
+  std::mutex ui_mutex_; // guards ui_stopped_ and the results of UI work
+  std::condition_variable ui_changed_;
+  bool ui_stopped_ = false;
 };
+
+template <typename F>
+std::optional<std::invoke_result_t<F>> Host::on_ui_thread(F work) {
+  using Result = std::invoke_result_t<F>;
+  if (is_ui_thread()) return work();
+  // Shared with the queued work: a caller released by stop_ui_thread() may be
+  // gone before the work would have run.
+  struct Task {
+    F work;
+    std::optional<Result> result;
+  };
+  auto task = std::make_shared<Task>(Task{std::move(work), std::nullopt});
+  {
+    std::lock_guard lock(ui_mutex_);
+    if (ui_stopped_) return std::nullopt;
+  }
+  bool posted = post_to_ui_thread([this, task] {
+    auto result = task->work();
+    {
+      std::lock_guard lock(ui_mutex_);
+      task->result.emplace(std::move(result));
+    }
+    ui_changed_.notify_all();
+  });
+  if (!posted) return std::nullopt;
+  std::unique_lock lock(ui_mutex_);
+  ui_changed_.wait(lock, [&] { return task->result.has_value() || ui_stopped_; });
+  return std::move(task->result);
+}
 
 // The application handle: cheap to copy, usable from any thread while the
 // host runs.
@@ -125,8 +224,10 @@ class App {
 // Called once on the UI thread, before any window exists.
 using SetupHook = void (*)(App app);
 
-// Starts the host with its managed state and runs the event loop until the
-// last window closes. An error means the application could not run.
-using RunHost = std::function<std::optional<Error>(ManagedState state, SetupHook setup)>;
+// Starts the host with the packaged context and its managed state and runs
+// the event loop until the last window closes. An error means the
+// application could not run.
+using RunHost = std::function<std::optional<Error>(const PackagedContext& context, ManagedState state,
+                                                   SetupHook setup)>;
 
 } // namespace varnel::host

@@ -1,20 +1,36 @@
 #include "platform/host/testing/test_host.hpp"
 
-#include "platform/host/host_names.hpp"
-
 #include <algorithm>
 
 namespace varnel::host::testing {
+namespace {
 
-TestHost::TestHost() : worker_([this] { deliver_events(); }) {}
+std::string_view command_name(WindowCommand command) {
+  switch (command) {
+    case WindowCommand::close: return "close";
+    case WindowCommand::maximize: return "maximize";
+    case WindowCommand::minimize: return "minimize";
+    case WindowCommand::focus: return "focus";
+    case WindowCommand::begin_move: return "begin_move";
+    case WindowCommand::toggle_maximized: return "toggle_maximized";
+    case WindowCommand::unmaximize: return "unmaximize";
+  }
+  return "?";
+}
+
+} // namespace
+
+TestHost::TestHost(const PermissionSet& permissions) : Host(permissions) {}
 
 TestHost::~TestHost() {
-  {
-    std::lock_guard lock(queue_mutex_);
-    stopping_ = true;
-  }
-  queue_changed_.notify_all();
-  worker_.join();
+  wait_idle();
+  stop_ui_thread();
+  events().stop();
+}
+
+const PermissionSet& TestHost::default_permissions() {
+  static const PermissionSet set = build_permission_set();
+  return set;
 }
 
 std::optional<Error> TestHost::run(ManagedState state, SetupHook setup) {
@@ -22,27 +38,24 @@ std::optional<Error> TestHost::run(ManagedState state, SetupHook setup) {
     std::lock_guard lock(windows_mutex_);
     if (run_error_) return Error{*run_error_};
   }
-  state_ = std::move(state);
+  take_state(std::move(state));
   setup(App(*this));
   return std::nullopt;
 }
 
-const ManagedState& TestHost::managed_state() const { return state_; }
-
-std::optional<Error> TestHost::listen(std::string_view event, EventHandler handler) {
-  notify("listen " + std::string(event));
-  if (!is_valid_host_name(event)) {
-    return Error{"invalid event name \"" + std::string(event) + "\""};
-  }
-  {
-    std::lock_guard lock(listeners_mutex_);
-    listeners_.push_back({std::string(event), std::move(handler)});
-  }
-  record("listen " + std::string(event));
-  return std::nullopt;
+void TestHost::emit(std::string_view event, std::string_view payload) {
+  events().emit(std::string(event), std::string(payload));
 }
 
-std::variant<Window, Error> TestHost::build_window(WindowSpec request) {
+void TestHost::wait_idle() { events().wait_idle(); }
+
+bool TestHost::post_to_ui_thread(std::function<void()> work) {
+  std::lock_guard lock(ui_mutex_);
+  work();
+  return true;
+}
+
+std::optional<Error> TestHost::do_build_window(WindowRequest request) {
   notify("build " + request.label);
   std::lock_guard lock(windows_mutex_);
   calls_.push_back("build " + request.label);
@@ -51,27 +64,18 @@ std::variant<Window, Error> TestHost::build_window(WindowSpec request) {
     next_build_error_.reset();
     return error;
   }
-  if (!is_valid_host_name(request.label)) {
-    return Error{"invalid window label \"" + request.label + "\""};
-  }
-  auto taken = std::ranges::any_of(windows_, [&](const WindowSpec& w) { return w.label == request.label; });
-  if (taken) return Error{"a window with the label \"" + request.label + "\" already exists"};
-  Window window{request.label};
   windows_.push_back(std::move(request));
   peak_window_count_ = std::max(peak_window_count_, windows_.size());
-  return window;
-}
-
-std::optional<Window> TestHost::find_window(std::string_view label) {
-  notify("find " + std::string(label));
-  std::lock_guard lock(windows_mutex_);
-  for (const auto& w : windows_) {
-    if (w.label == label) return Window{w.label};
-  }
   return std::nullopt;
 }
 
-std::vector<std::string> TestHost::window_labels() {
+bool TestHost::do_has_window(std::string_view label) {
+  notify("find " + std::string(label));
+  std::lock_guard lock(windows_mutex_);
+  return std::ranges::any_of(windows_, [&](const WindowRequest& w) { return w.label == label; });
+}
+
+std::vector<std::string> TestHost::do_window_labels() {
   notify("list");
   std::lock_guard lock(windows_mutex_);
   std::vector<std::string> labels;
@@ -79,28 +83,19 @@ std::vector<std::string> TestHost::window_labels() {
   return labels;
 }
 
-void TestHost::focus(const Window& window) {
-  notify("focus " + window.label);
-  record("focus " + window.label);
+void TestHost::do_window_command(std::string_view label, WindowCommand command) {
+  std::string call = std::string(command_name(command)) + " " + std::string(label);
+  notify(call);
+  record(std::move(call));
+  if (command == WindowCommand::close) user_close(label);
 }
 
-void TestHost::close(const Window& window) {
-  notify("close " + window.label);
-  record("close " + window.label);
-  user_close(window.label);
+void TestHost::do_listen_page(std::string_view label, std::string_view event) {
+  record("page-listen " + std::string(label) + " " + std::string(event));
 }
 
-void TestHost::emit(std::string_view event, std::string_view payload) {
-  {
-    std::lock_guard lock(queue_mutex_);
-    queue_.emplace_back(event, payload);
-  }
-  queue_changed_.notify_all();
-}
-
-void TestHost::wait_idle() {
-  std::unique_lock lock(queue_mutex_);
-  queue_changed_.wait(lock, [this] { return queue_.empty() && !delivering_; });
+void TestHost::do_emit_to_pages(std::string_view event, std::string_view) {
+  record("page-emit " + std::string(event));
 }
 
 void TestHost::watch_calls(std::function<void(std::string_view call)> watcher) {
@@ -120,7 +115,7 @@ void TestHost::fail_next_build(std::string text) {
 
 void TestHost::user_close(std::string_view label) {
   std::lock_guard lock(windows_mutex_);
-  std::erase_if(windows_, [&](const WindowSpec& w) { return w.label == label; });
+  std::erase_if(windows_, [&](const WindowRequest& w) { return w.label == label; });
 }
 
 std::vector<std::string> TestHost::calls() const {
@@ -128,7 +123,7 @@ std::vector<std::string> TestHost::calls() const {
   return calls_;
 }
 
-std::optional<WindowSpec> TestHost::window(std::string_view label) const {
+std::optional<WindowRequest> TestHost::window(std::string_view label) const {
   std::lock_guard lock(windows_mutex_);
   for (const auto& w : windows_) {
     if (w.label == label) return w;
@@ -146,7 +141,7 @@ void TestHost::record(std::string call) {
   calls_.push_back(std::move(call));
 }
 
-// Not under windows_mutex_, so the watcher may call the host itself.
+// Not under windows_mutex_, so a watcher may inspect the host's records.
 void TestHost::notify(std::string_view call) {
   std::function<void(std::string_view)> watcher;
   {
@@ -154,27 +149,6 @@ void TestHost::notify(std::string_view call) {
     watcher = watcher_;
   }
   if (watcher) watcher(call);
-}
-
-void TestHost::deliver_events() {
-  std::unique_lock lock(queue_mutex_);
-  for (;;) {
-    queue_changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return; // stopping, nothing left to deliver
-    auto [event, payload] = std::move(queue_.front());
-    queue_.pop_front();
-    delivering_ = true;
-    lock.unlock();
-    {
-      std::lock_guard listeners(listeners_mutex_);
-      for (const auto& l : listeners_) {
-        if (l.event == event) l.handler(payload);
-      }
-    }
-    lock.lock();
-    delivering_ = false;
-    queue_changed_.notify_all();
-  }
 }
 
 } // namespace varnel::host::testing

@@ -1,54 +1,47 @@
-// An in-process host for unit tests. It keeps the promises of a real host
-// that the shell can observe (label and event-name rule, unique labels, page
-// events on one worker thread under the listener-table lock, window
-// operations from any thread) and records what was asked of it.
+// An in-process host for unit tests. Its front is the real one (label and
+// event-name rule, unique labels, the permission test, page events on one
+// worker thread under the listener-table lock); its "UI thread" runs each
+// piece of window work at once, one at a time, and records what was asked.
 #pragma once
 
 #include "platform/host/host.hpp"
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <utility>
-#include <variant>
 #include <vector>
 
 namespace varnel::host::testing {
 
 class TestHost final : public Host {
  public:
-  TestHost();
+  // Page calls are checked against `permissions`, which must outlive the host.
+  explicit TestHost(const PermissionSet& permissions = default_permissions());
   ~TestHost() override; // delivers the events still queued, then stops
 
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
 
+  static const PermissionSet& default_permissions();
+
   // Takes the state and runs `setup` on the calling thread, as a real host
   // does on its UI thread; returns at once instead of running a loop.
   std::optional<Error> run(ManagedState state, SetupHook setup);
 
-  const ManagedState& managed_state() const override;
-  std::optional<Error> listen(std::string_view event, EventHandler handler) override;
-  std::variant<Window, Error> build_window(WindowSpec request) override;
-  std::optional<Window> find_window(std::string_view label) override;
-  std::vector<std::string> window_labels() override;
-  void focus(const Window& window) override;
-  void close(const Window& window) override;
-
-  // A page emits an event; any thread. Delivery happens later, on the worker.
+  // A page that passed the permission test emits an event; any thread.
+  // Delivery happens later, on the worker.
   void emit(std::string_view event, std::string_view payload);
   // Blocks until every event emitted so far has been delivered.
   void wait_idle();
+  // The event names native listeners have registered for, in order.
+  std::vector<std::string> listened_events() { return events().listened_events(); }
 
-  // Runs `watcher` on the calling thread at the start of every host
-  // operation, with its text as in calls() or "find <label>" or "list"; set it
-  // before the calls it should see.
+  // Runs `watcher` at the start of every backend operation, with its text as
+  // in calls() or "find <label>" or "list"; set it before the calls it should
+  // see. It must not call the host.
   void watch_calls(std::function<void(std::string_view call)> watcher);
 
   // Failure injection.
@@ -58,43 +51,38 @@ class TestHost final : public Host {
   // The user closes a window by the system's means (not recorded as a call).
   void user_close(std::string_view label);
 
-  // Calls in order: "listen <event>", "build <label>" (every attempt),
-  // "focus <label>", "close <label>".
+  // Calls in order: "build <label>" (every attempt that
+  // passed the label rule), "<command> <label>" for window commands (focus,
+  // close, minimize, …), "page-listen <label> <event>", "page-emit <event>".
   std::vector<std::string> calls() const;
-  // The WindowSpec of an open window.
-  std::optional<WindowSpec> window(std::string_view label) const;
+  // The request of an open window.
+  std::optional<WindowRequest> window(std::string_view label) const;
   // The most windows that were open at one time.
   std::size_t peak_window_count() const;
 
- private:
-  struct Listener {
-    std::string event;
-    EventHandler handler;
-  };
+ protected:
+  bool is_ui_thread() const override { return false; }
+  bool post_to_ui_thread(std::function<void()> work) override;
+  std::optional<Error> do_build_window(WindowRequest request) override;
+  bool do_has_window(std::string_view label) override;
+  std::vector<std::string> do_window_labels() override;
+  void do_window_command(std::string_view label, WindowCommand command) override;
+  void do_listen_page(std::string_view label, std::string_view event) override;
+  void do_emit_to_pages(std::string_view event, std::string_view payload) override;
 
-  void deliver_events();
+ private:
   void record(std::string call);
   void notify(std::string_view call);
 
-  ManagedState state_;
-
-  std::mutex listeners_mutex_; // held across every handler call
-  std::vector<Listener> listeners_;
+  std::mutex ui_mutex_; // one piece of window work at a time, as on a UI thread
 
   mutable std::mutex windows_mutex_;
-  std::vector<WindowSpec> windows_; // open windows, oldest first
+  std::vector<WindowRequest> windows_; // open windows, oldest first
   std::vector<std::string> calls_;
   std::optional<std::string> next_build_error_;
   std::optional<std::string> run_error_;
   std::size_t peak_window_count_ = 0;
   std::function<void(std::string_view)> watcher_;
-
-  std::mutex queue_mutex_;
-  std::condition_variable queue_changed_;
-  std::deque<std::pair<std::string, std::string>> queue_;
-  bool delivering_ = false;
-  bool stopping_ = false;
-  std::thread worker_; // last, so it starts after everything above exists
 };
 
 } // namespace varnel::host::testing

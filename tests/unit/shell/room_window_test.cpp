@@ -24,7 +24,7 @@ using ::testing::Pair;
 using shell_test::RunningShell;
 
 const std::string SITE = "https://" + std::string(SERVICE_DOMAIN);
-constexpr std::size_t SETUP_CALLS = 3; // two listeners and the main window
+constexpr std::size_t SETUP_CALLS = 1; // the main window
 
 struct RoomIdCase {
   std::string path;
@@ -280,9 +280,11 @@ TEST(OpenRoomWindow, TheRegistryIsLockedFromListingToBuildingOnly) {
 
   shell.open(SITE + "/room/r7"); // a new room: lists, evicts room-r1, builds
   shell.open(SITE + "/room/r7"); // an open room: only focused
+  // The host's build looks the label up itself, in the same step as the build.
   EXPECT_THAT(seen, ElementsAre(Pair("find room-r7", false), Pair("list", true), Pair("find room-r1", true),
-                                Pair("close room-r1", true), Pair("build room-r7", true),
-                                Pair("find room-r7", false), Pair("focus room-r7", false)));
+                                Pair("close room-r1", true), Pair("find room-r7", true),
+                                Pair("build room-r7", true), Pair("find room-r7", false),
+                                Pair("focus room-r7", false)));
 }
 
 TEST(OpenRoomWindow, DroppedRequestsLeaveNoTrace) {

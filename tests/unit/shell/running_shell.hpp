@@ -23,7 +23,7 @@ struct RunningShell {
   host::testing::TestHost host;
 
   RunningShell() {
-    int status = run_shell([this](host::ManagedState state, host::SetupHook setup) {
+    int status = run_shell([this](const PackagedContext&, host::ManagedState state, host::SetupHook setup) {
       return host.run(std::move(state), setup);
     });
     EXPECT_EQ(status, EXIT_SUCCESS);
@@ -41,7 +41,7 @@ struct RunningShell {
     return registry.room_labels;
   }
 
-  // Calls made after the first `skip` ones (set-up makes three).
+  // Calls made after the first `skip` ones (set-up makes one: the main window).
   std::vector<std::string> calls_after(std::size_t skip) {
     auto calls = host.calls();
     return {calls.begin() + static_cast<std::ptrdiff_t>(std::min(skip, calls.size())), calls.end()};

@@ -12,7 +12,7 @@
 namespace varnel {
 namespace {
 
-void expect_standard_window(const host::WindowSpec& window) {
+void expect_standard_window(const host::WindowRequest& window) {
   const auto& o = window.options;
   EXPECT_EQ(o.title, "Varnel");
   ASSERT_TRUE(o.inner_size.has_value());

@@ -19,11 +19,15 @@ namespace {
 
 using ::testing::ElementsAre;
 
+int run_on(host::testing::TestHost& host) {
+  return run_shell([&](const PackagedContext&, host::ManagedState state, host::SetupHook setup) { return host.run(std::move(state), setup); });
+}
+
 TEST(Startup, ReplacesInheritedBrowserArgumentsBeforeTheHostRuns) {
   ASSERT_EQ(::setenv(std::string(BROWSER_ARGUMENTS_VARIABLE).c_str(), "--inherited --flags", 1), 0);
   std::optional<std::string> seen_by_host;
   host::testing::TestHost host;
-  int status = run_shell([&](host::ManagedState state, host::SetupHook setup) {
+  int status = run_shell([&](const PackagedContext&, host::ManagedState state, host::SetupHook setup) {
     const char* value = std::getenv(std::string(BROWSER_ARGUMENTS_VARIABLE).c_str());
     if (value != nullptr) seen_by_host = value;
     return host.run(std::move(state), setup);
@@ -34,16 +38,22 @@ TEST(Startup, ReplacesInheritedBrowserArgumentsBeforeTheHostRuns) {
 }
 
 TEST(Startup, ListenersComeBeforeTheMainWindowAndTheRegistryStartsEmpty) {
-  shell_test::RunningShell shell;
-  EXPECT_THAT(shell.host.calls(), ElementsAre("listen tesk-open-window", "listen tesk-open-external", "build main"));
-  EXPECT_TRUE(shell.room_labels().empty());
+  host::testing::TestHost host;
+  std::vector<std::string> listening_at_build;
+  host.watch_calls([&](std::string_view call) {
+    if (call == "build main") listening_at_build = host.listened_events();
+  });
+  EXPECT_EQ(run_on(host), EXIT_SUCCESS);
+  EXPECT_THAT(listening_at_build, ElementsAre("tesk-open-window", "tesk-open-external"));
+  EXPECT_THAT(host.calls(), ElementsAre("build main"));
+  EXPECT_TRUE(host::App(host).state<WinRegistry>().room_labels.empty());
 }
 
 TEST(Startup, AHostThatCannotRunIsFatal) {
   host::testing::TestHost host;
   host.fail_run("no display");
   ::testing::internal::CaptureStderr();
-  int status = run_shell([&](host::ManagedState state, host::SetupHook setup) {
+  int status = run_shell([&](const PackagedContext&, host::ManagedState state, host::SetupHook setup) {
     return host.run(std::move(state), setup);
   });
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error while running application: no display\n");
@@ -56,9 +66,6 @@ class StartupDeath : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-int run_on(host::testing::TestHost& host) {
-  return run_shell([&](host::ManagedState state, host::SetupHook setup) { return host.run(std::move(state), setup); });
-}
 
 TEST_F(StartupDeath, MainWindowBuildFailureEndsTheProcess) {
   EXPECT_EXIT(

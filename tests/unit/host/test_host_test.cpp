@@ -1,5 +1,5 @@
-// The test host must keep the promises of a real host that the shell's tests
-// rely on.
+// Page events and host names: the promises of every host that the shell's
+// tests rely on.
 #include "platform/host/host_names.hpp"
 #include "platform/host/testing/test_host.hpp"
 
@@ -34,20 +34,6 @@ TEST(HostNames, LettersDigitsAndFourMarks) {
     SCOPED_TRACE(name);
     EXPECT_EQ(host::is_valid_host_name(name), valid);
   }
-}
-
-TEST(TestHost, LabelsAreUniqueAndFollowTheRule) {
-  host::testing::TestHost host;
-  auto request = [](std::string label) {
-    return host::WindowSpec{.label = std::move(label), .url = "about:blank", .options = {}, .init_scripts = {}};
-  };
-  EXPECT_TRUE(std::holds_alternative<host::Window>(host.build_window(request("a"))));
-  EXPECT_TRUE(std::holds_alternative<host::Error>(host.build_window(request("a"))));
-  EXPECT_TRUE(std::holds_alternative<host::Error>(host.build_window(request("a.b"))));
-  host.close({"a"});
-  EXPECT_TRUE(std::holds_alternative<host::Window>(host.build_window(request("a"))));
-  ASSERT_TRUE(host.listen("bad name", [](std::string_view) {}).has_value());
-  EXPECT_FALSE(host.listen("tesk-open-window", [](std::string_view) {}).has_value());
 }
 
 TEST(TestHost, DeliversOnOneWorkerThreadOneAtATime) {

@@ -1,0 +1,297 @@
+#include "platform/host/gtk/gtk_host.hpp"
+
+#include "platform/host/gtk/extension_folder.hpp"
+#include "platform/host/gtk/ipc_protocol.hpp"
+#include "platform/host/gtk/local_scheme.hpp"
+#include "platform/host/gtk/pointer_press.hpp"
+#include "platform/host/gtk/window_placement.hpp"
+
+#include <gdk/x11/gdkx.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace varnel::host::gtk {
+
+struct GtkHost::ShellWindow {
+  std::string label;
+  GtkWindow* window;
+  WebKitWebView* view;
+  PointerPress press;                    // the press a move starts from
+  std::set<std::string, std::less<>> listened; // events the current document listens for
+};
+
+namespace {
+
+// Held by the shared-folder helpers of GLib: freed with g_free.
+std::string profile_folder(const char* base, std::string_view identifier) {
+  char* path = g_build_filename(base, std::string(identifier).c_str(), nullptr);
+  std::string folder = path;
+  g_free(path);
+  return folder;
+}
+
+// WebKit's compositing follows GTK's renderer: where GTK draws with cairo
+// (chosen at start-up on software-only GL), compositing would only cost.
+WebKitHardwareAccelerationPolicy acceleration_policy() {
+  return g_strcmp0(g_getenv("GSK_RENDERER"), "cairo") == 0 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                           : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+}
+
+// GTK has one theme setting for the whole process; a light window makes it light.
+void use_light_theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  char* theme = nullptr;
+  g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+  if (theme && (g_str_has_suffix(theme, "-dark") || g_str_has_suffix(theme, ":dark"))) {
+    g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+  }
+  g_free(theme);
+}
+
+} // namespace
+
+GtkHost::GtkHost(const PackagedContext& context) : Host(context.permissions), context_(context) {}
+
+GtkHost::~GtkHost() {
+  stop_ui_thread();
+  events().stop();
+  if (session_) g_object_unref(session_);
+  if (web_context_) g_object_unref(web_context_);
+  if (application_) g_object_unref(application_);
+}
+
+std::optional<Error> GtkHost::run(ManagedState state, SetupHook setup) {
+  take_state(std::move(state));
+  setup_ = setup;
+  ui_thread_ = std::this_thread::get_id();
+  const std::string identifier(context_.settings.identifier);
+  if (!g_application_id_is_valid(identifier.c_str())) {
+    return Error{"\"" + identifier + "\" is not a valid application identifier"};
+  }
+  g_set_prgname(identifier.c_str());
+  g_set_application_name(std::string(context_.settings.product_name).c_str());
+  // Not unique: a second start runs a second, independent shell.
+  application_ = gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
+  int status = g_application_run(G_APPLICATION(application_), 0, nullptr);
+  stop_ui_thread();
+  events().stop();
+  if (start_error_) return start_error_;
+  if (status != 0) return Error{"the application ended with status " + std::to_string(status)};
+  return std::nullopt;
+}
+
+std::optional<Error> GtkHost::start_engine() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return Error{"cannot open a display"};
+  const std::string identifier(context_.settings.identifier);
+  if (GDK_IS_X11_DISPLAY(display)) {
+    // The desktop groups every window of the shell under its entry.
+    gdk_x11_display_set_program_class(display, identifier.c_str());
+  }
+  gtk_window_set_default_icon_name(identifier.c_str());
+
+  auto folder = extension_folder();
+  if (!folder) return Error{"the web-process extension is missing"};
+  web_context_ = webkit_web_context_new();
+  webkit_web_context_set_web_process_extensions_directory(web_context_, folder->c_str());
+  // Without this, before the first load, the sandboxed web process cannot
+  // read the extension and pages silently get no IPC object.
+  webkit_web_context_add_path_to_sandbox(web_context_, folder->c_str(), TRUE);
+  serve_packaged_assets(web_context_, context_.assets);
+
+  // One profile for all windows: a login in one holds in every other.
+  const std::string data = profile_folder(g_get_user_data_dir(), identifier);
+  const std::string cache = profile_folder(g_get_user_cache_dir(), identifier);
+  session_ = webkit_network_session_new(data.c_str(), cache.c_str());
+  const std::string cookies = data + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  return std::nullopt;
+}
+
+void GtkHost::on_activate(GApplication*, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  if (!host->setup_) return; // activated once only
+  if (auto error = host->start_engine()) {
+    host->start_error_ = std::move(error);
+    g_application_quit(G_APPLICATION(host->application_));
+    return;
+  }
+  SetupHook setup = std::exchange(host->setup_, nullptr);
+  setup(App(*host));
+}
+
+bool GtkHost::is_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+
+bool GtkHost::post_to_ui_thread(std::function<void()> work) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  return true;
+}
+
+std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
+  if (!web_context_) return Error{"the engine has not started"};
+  if (request.options.theme == Theme::light) use_light_theme();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto add_script = [content](std::string_view source, WebKitUserContentInjectedFrames frames) {
+    WebKitUserScript* script = webkit_user_script_new(std::string(source).c_str(), frames,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  };
+  for (std::string_view source : context_.global_api_scripts) add_script(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  for (const InitScript& script : request.init_scripts) {
+    add_script(script.source,
+               script.top_level_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, acceleration_policy());
+#ifndef NDEBUG
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+#endif
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
+                                            session_, "user-content-manager", content, "settings", settings,
+                                            nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+
+  GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_application(window, application_);
+  const WindowOptions& options = request.options;
+  if (options.title) gtk_window_set_title(window, options.title->c_str());
+  if (options.inner_size) gtk_window_set_default_size(window, options.inner_size->width, options.inner_size->height);
+  if (options.min_inner_size) {
+    gtk_widget_set_size_request(GTK_WIDGET(view), options.min_inner_size->width, options.min_inner_size->height);
+  }
+  gtk_window_set_resizable(window, options.resizable);
+  gtk_window_set_decorated(window, options.decorations);
+  gtk_window_set_child(window, GTK_WIDGET(view));
+
+  auto shell_window = std::make_unique<ShellWindow>(ShellWindow{request.label, window, view, {}, {}});
+  watch_pointer_presses(window, &shell_window->press, !options.decorations && options.resizable);
+  if (options.centred && options.inner_size) centre_on_primary_work_area(window, *options.inner_size);
+
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  // Windows come only from the shell: the bridge routes what a page opens.
+  g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
+  windows_.push_back(std::move(shell_window));
+
+  webkit_web_view_load_uri(view, request.url.c_str());
+  gtk_window_present(window);
+  return std::nullopt;
+}
+
+GtkHost::ShellWindow* GtkHost::window_by_label(std::string_view label) {
+  auto found = std::ranges::find(windows_, label, [](const auto& w) { return std::string_view(w->label); });
+  return found == windows_.end() ? nullptr : found->get();
+}
+
+GtkHost::ShellWindow* GtkHost::window_by_view(WebKitWebView* view) {
+  auto found = std::ranges::find(windows_, view, [](const auto& w) { return w->view; });
+  return found == windows_.end() ? nullptr : found->get();
+}
+
+void GtkHost::forget(GtkWindow* window) {
+  std::erase_if(windows_, [window](const auto& w) { return w->window == window; });
+}
+
+bool GtkHost::do_has_window(std::string_view label) { return window_by_label(label) != nullptr; }
+
+std::vector<std::string> GtkHost::do_window_labels() {
+  std::vector<std::string> labels;
+  for (const auto& w : windows_) labels.push_back(w->label);
+  return labels;
+}
+
+void GtkHost::do_window_command(std::string_view label, WindowCommand command) {
+  ShellWindow* w = window_by_label(label);
+  if (!w) return;
+  switch (command) {
+    case WindowCommand::close: gtk_window_close(w->window); break;
+    case WindowCommand::maximize: gtk_window_maximize(w->window); break;
+    case WindowCommand::minimize: gtk_window_minimize(w->window); break;
+    case WindowCommand::unmaximize: gtk_window_unmaximize(w->window); break;
+    case WindowCommand::toggle_maximized:
+      if (gtk_window_is_maximized(w->window)) {
+        gtk_window_unmaximize(w->window);
+      } else {
+        gtk_window_maximize(w->window);
+      }
+      break;
+    case WindowCommand::focus: gtk_window_present(w->window); break;
+    case WindowCommand::begin_move: begin_move(w->window, w->press); break;
+  }
+}
+
+void GtkHost::do_listen_page(std::string_view label, std::string_view event) {
+  if (ShellWindow* w = window_by_label(label)) w->listened.emplace(event);
+}
+
+void GtkHost::do_emit_to_pages(std::string_view event, std::string_view payload) {
+  for (const auto& w : windows_) {
+    if (!w->listened.contains(event)) continue;
+    GVariant* parameters = g_variant_new("(ss)", std::string(event).c_str(), std::string(payload).c_str());
+    webkit_web_view_send_message_to_page(w->view, webkit_user_message_new(EVENT_MESSAGE, parameters), nullptr,
+                                         nullptr, nullptr);
+  }
+}
+
+bool GtkHost::answer_page(WebKitWebView* view, WebKitUserMessage* message) {
+  if (g_strcmp0(webkit_user_message_get_name(message), INVOKE_MESSAGE) != 0) return false;
+  std::optional<Error> error;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  ShellWindow* w = window_by_view(view);
+  if (!w) {
+    error = Error{"the window is gone"};
+  } else if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssss)"))) {
+    error = Error{"malformed call"};
+  } else {
+    const char* command = nullptr;
+    const char* url = nullptr;
+    const char* event = nullptr;
+    const char* payload = nullptr;
+    g_variant_get(parameters, "(&s&s&s&s)", &command, &url, &event, &payload);
+    error = page_call({.command = command, .window_label = w->label, .page_url = url, .event = event,
+                       .payload = payload});
+  }
+  GVariant* answer = g_variant_new("(bs)", !error.has_value(), error ? error->text.c_str() : "");
+  webkit_user_message_send_reply(message, webkit_user_message_new(INVOKE_MESSAGE, answer));
+  return true;
+}
+
+gboolean GtkHost::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
+  return static_cast<GtkHost*>(self)->answer_page(view, message);
+}
+
+void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // A new document has listened for nothing yet.
+  if (ShellWindow* w = static_cast<GtkHost*>(self)->window_by_view(view)) w->listened.clear();
+}
+
+void GtkHost::on_destroy(GtkWidget* window, gpointer self) {
+  static_cast<GtkHost*>(self)->forget(GTK_WINDOW(window));
+}
+
+std::optional<Error> run_gtk_host(const PackagedContext& context, ManagedState state, SetupHook setup) {
+  GtkHost host(context);
+  return host.run(std::move(state), setup);
+}
+
+} // namespace varnel::host::gtk

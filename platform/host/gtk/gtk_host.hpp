@@ -1,0 +1,67 @@
+// The host on WebKitGTK 6.0 and GTK 4: one GtkApplication, one network
+// session shared by every window, and the IPC channel through the shell's
+// web-process extension.
+#pragma once
+
+#include "platform/host/host.hpp"
+
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varnel::host::gtk {
+
+class GtkHost final : public Host {
+ public:
+  explicit GtkHost(const PackagedContext& context);
+  ~GtkHost() override;
+
+  GtkHost(const GtkHost&) = delete;
+  GtkHost& operator=(const GtkHost&) = delete;
+
+  // Runs the application until its last window closes.
+  std::optional<Error> run(ManagedState state, SetupHook setup);
+
+ protected:
+  bool is_ui_thread() const override;
+  bool post_to_ui_thread(std::function<void()> work) override;
+  std::optional<Error> do_build_window(WindowRequest request) override;
+  bool do_has_window(std::string_view label) override;
+  std::vector<std::string> do_window_labels() override;
+  void do_window_command(std::string_view label, WindowCommand command) override;
+  void do_listen_page(std::string_view label, std::string_view event) override;
+  void do_emit_to_pages(std::string_view event, std::string_view payload) override;
+
+ private:
+  struct ShellWindow;
+
+  std::optional<Error> start_engine();
+  ShellWindow* window_by_label(std::string_view label);
+  ShellWindow* window_by_view(WebKitWebView* view);
+  void forget(GtkWindow* window);
+  bool answer_page(WebKitWebView* view, WebKitUserMessage* message);
+
+  static void on_activate(GApplication* application, gpointer self);
+  static void on_destroy(GtkWidget* window, gpointer self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+
+  const PackagedContext& context_;
+  SetupHook setup_ = nullptr;
+  std::optional<Error> start_error_;
+  std::thread::id ui_thread_;
+  GtkApplication* application_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitNetworkSession* session_ = nullptr;
+  std::vector<std::unique_ptr<ShellWindow>> windows_; // UI thread only
+};
+
+// A RunHost for run_shell.
+std::optional<Error> run_gtk_host(const PackagedContext& context, ManagedState state, SetupHook setup);
+
+} // namespace varnel::host::gtk

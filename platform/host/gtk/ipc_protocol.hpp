@@ -1,0 +1,18 @@
+// Messages between the shell's web-process extension and the UI process.
+#pragma once
+
+namespace varnel::host::gtk {
+
+// Page → UI: one command call, parameters (ssss): command, the engine's URL of
+// the calling document, event name, payload as JSON text (the last two only
+// for event commands). The reply's parameters are (bs): done, error text.
+inline constexpr const char* INVOKE_MESSAGE = "varnel.invoke";
+
+// UI → page: an emitted event for a page that listened, parameters (ss):
+// event name, payload as JSON text.
+inline constexpr const char* EVENT_MESSAGE = "varnel.event";
+
+// The file name of the extension, found in the extension folder.
+inline constexpr const char* EXTENSION_FILE = "libvarnel-ipc.so";
+
+} // namespace varnel::host::gtk

@@ -1,0 +1,9 @@
+// The shell's process entry on Linux.
+#include "platform/host/gtk/gtk_host.hpp"
+#include "platform/host/gtk/render_path.hpp"
+#include "shell/startup.hpp"
+
+int main() {
+  varnel::host::gtk::choose_render_path();
+  return varnel::run_shell(varnel::host::gtk::run_gtk_host);
+}
