@@ -3,8 +3,12 @@ BUILD := build
 CMAKE_FLAGS := -G Ninja
 SAN_ASAN := $(BUILD)/sanitize-address
 SAN_TSAN := $(BUILD)/sanitize-thread
+FUZZ := $(BUILD)/fuzz
+# Seconds per fuzz target: `make fuzz` runs six, `make test` a smoke run of each.
+FUZZ_SECONDS ?= 40
+FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: setup build demo test test-plain test-asan test-tsan bench
+.PHONY: setup build demo test test-plain test-asan test-tsan test-fuzz fuzz fuzz-build bench
 
 setup:
 	bash scripts/install-deps
@@ -39,7 +43,18 @@ test-tsan: setup
 	cmake --build $(SAN_TSAN)
 	cd $(SAN_TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure
 
-test: test-plain test-asan test-tsan
+# libFuzzer targets, built with clang under AddressSanitizer + UndefinedBehaviorSanitizer.
+fuzz-build: setup
+	CXX=clang++-14 cmake -S . -B $(FUZZ) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_FUZZ=ON
+	cmake --build $(FUZZ)
+
+fuzz: fuzz-build
+	scripts/run-fuzz $(FUZZ) $(FUZZ_SECONDS)
+
+test-fuzz: fuzz-build
+	scripts/run-fuzz --smoke $(FUZZ) $(FUZZ_SMOKE_SECONDS)
+
+test: test-plain test-asan test-tsan test-fuzz
 
 bench: build
 	$(BUILD)/bench/url_bench

@@ -97,7 +97,7 @@ std::optional<Error> Host::page_call(const PageCall& call) {
   }
   for (const auto& [name, command] : WINDOW_COMMANDS) {
     if (call.command != name) continue;
-    bool done = on_ui_thread([this, label = call.window_label, command] {
+    bool done = on_ui_thread([this, label = call.window_label, command = command] {
                   do_window_command(label, command);
                   return true;
                 }).has_value();

@@ -1,0 +1,136 @@
+// The room-window opener with any run of page events and user closes, in the
+// shell started on the test host: never more than MAX_ROOM_WINDOWS room
+// windows, every window label obeys the host's rule and names the room of the
+// address its window loads, the room asked for is open afterwards when the
+// host can label it, and the registry holds each label once.
+#include "platform/host/host_names.hpp"
+#include "platform/host/testing/test_host.hpp"
+#include "shell/page_event.hpp"
+#include "shell/room_window.hpp"
+#include "shell/shell_constants.hpp"
+#include "shell/setup.hpp"
+#include "shell/win_registry.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace varnel;
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+void check_windows(host::testing::TestHost& host) {
+  std::size_t rooms = 0;
+  for (const std::string& label : host.window_labels()) {
+    check(host::is_valid_host_name(label));
+    if (label == MAIN_LABEL) continue;
+    ++rooms;
+    auto window = host.window(label);
+    check(window.has_value());
+    auto address = url::parse(window->url);
+    check(address.has_value() && is_room_host(address->host.value_or("")));
+    check(label == "room-" + room_id_from_path(*address));
+  }
+  check(rooms <= MAX_ROOM_WINDOWS);
+  check(host.peak_window_count() <= MAX_ROOM_WINDOWS + 1);
+
+  auto& registry = host::App(host).state<WinRegistry>();
+  std::lock_guard lock(registry.mutex);
+  check(registry.room_labels.size() <= MAX_ROOM_WINDOWS);
+  check(std::set(registry.room_labels.begin(), registry.room_labels.end()).size() == registry.room_labels.size());
+}
+
+// The room label that a payload asks for, when its address may open in the shell.
+std::optional<std::string> requested_label(std::string_view payload) {
+  auto request = decode_page_payload<OpenWindowPayload>(payload);
+  if (!request) return std::nullopt;
+  auto address = url::parse(request->url + (request->url.find('?') == std::string::npos ? "?" : "&") +
+                            std::string(DESKTOP_QUERY));
+  if (!address || !is_room_host(address->host.value_or(""))) return std::nullopt;
+  return "room-" + room_id_from_path(*address);
+}
+
+// The payload that a step of the input stands for.
+std::string payload_of(std::string_view line) {
+  // "@address": the address as the bridge sends it; anything else is the payload as is.
+  if (line.starts_with('@'))
+    return nlohmann::json{{"url", line.substr(1)}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return std::string(line);
+}
+
+// The shell as start-up leaves it: the state and set-up hook on a test host
+// (the rest of start-up would only compile the permission set again).
+struct Shell {
+  host::testing::TestHost host;
+
+  Shell() {
+    host::ManagedState state;
+    state.manage(std::make_shared<WinRegistry>());
+    check(!host.run(std::move(state), setup_shell).has_value());
+  }
+
+  // Back to the state just after start-up. Cheaper than a new host, whose
+  // worker thread's start and stop cost more than a whole input.
+  bool reset() {
+    for (const std::string& label : host.window_labels())
+      if (label != MAIN_LABEL) host.user_close(label);
+    auto& registry = host::App(host).state<WinRegistry>();
+    std::lock_guard lock(registry.mutex);
+    registry.room_labels.clear();
+    return host.window(MAIN_LABEL).has_value();
+  }
+};
+
+} // namespace
+
+// Input: one step a line. "~N" closes the Nth open window as the user would;
+// any other line is a "tesk-open-window" payload.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A new shell when the main window was closed, and now and then so that
+  // the host's record of calls stays small.
+  static std::unique_ptr<Shell> shell;
+  static std::size_t inputs = 0;
+  if (!shell || !shell->reset() || ++inputs % 1000 == 0) {
+    shell.reset();
+    shell = std::make_unique<Shell>();
+  }
+  host::testing::TestHost& host = shell->host;
+
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+    if (line.starts_with('~')) {
+      std::size_t n = 0;
+      std::from_chars(line.data() + 1, line.data() + line.size(), n);
+      auto labels = host.window_labels();
+      if (!labels.empty()) host.user_close(labels[n % labels.size()]);
+    } else {
+      // Called here rather than through the host's worker: the same call,
+      // without a thread hand-off per step.
+      const std::string payload = payload_of(line);
+      open_room_window(host::App(host), payload);
+      // A room that the host can label is open afterwards, new or focused.
+      if (auto label = requested_label(payload); label && host::is_valid_host_name(*label))
+        check(host.window(*label).has_value());
+    }
+    check_windows(host);
+  }
+  return 0;
+}
