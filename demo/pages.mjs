@@ -139,6 +139,14 @@ function desktop({ domain, foreign, user }) {
       <h2>Status from ${foreign}</h2>
       <iframe id="widget" src="https://widgets.${foreign}/widget" title="status"></iframe>
     </section>
+    <section class="card">
+      <h2>Recent activity</h2>
+      <ul class="activity">
+        <li><span class="avatar c2">S</span><span><b>Sara</b> in #support<small>Is the Linux build out yet?</small></span></li>
+        <li><span class="avatar c5">O</span><span><b>Omar</b> in #design<small>New icons are in the shared folder.</small></span></li>
+        <li><span class="avatar c4">L</span><span><b>Lina</b> in #travel<small>Tickets booked for Thursday.</small></span></li>
+      </ul>
+    </section>
   </main>
 </div>`,
     script: SIGN_IN_SCRIPT,
@@ -178,6 +186,7 @@ function about({ userAgent }) {
       <dt>User-Agent header</dt><dd id="ua-header">${escape(userAgent)}</dd>
       <dt>prefers-color-scheme: dark</dt><dd id="dark"></dd>
       <dt>prefers-color-scheme: light</dt><dd id="light"></dd>
+      <dt>Colour scheme in style sheets</dt><dd id="css-scheme"></dd>
       <dt>Colour scheme of the page</dt><dd id="scheme"></dd>
       <dt>Stored theme</dt><dd id="theme"></dd>
     </dl>
@@ -189,12 +198,14 @@ function about({ userAgent }) {
     userAgent: navigator.userAgent,
     dark: matchMedia('(prefers-color-scheme: dark)').matches,
     light: matchMedia('(prefers-color-scheme: light)').matches,
+    cssScheme: getComputedStyle(document.body).getPropertyValue('--scheme').trim(),
     scheme: getComputedStyle(document.documentElement).colorScheme,
     theme: localStorage.getItem('theme')
   };
   document.getElementById('ua').textContent = seen.userAgent;
   document.getElementById('dark').textContent = seen.dark;
   document.getElementById('light').textContent = seen.light;
+  document.getElementById('css-scheme').textContent = seen.cssScheme;
   document.getElementById('scheme').textContent = seen.scheme;
   document.getElementById('theme').textContent = seen.theme;
   site.report('about', seen);`,
@@ -215,7 +226,8 @@ function widget() {
   } catch (err) {
     probe.parentIpc = site.describe(err);
   }
-  document.getElementById('probe').textContent = 'Host: ' + probe.ownIpc;
+  document.getElementById('probe').textContent = probe.ownIpc === 'undefined'
+    ? 'A frame from another site: no way to the desktop host.' : 'This frame can reach the host!';
   site.report('probe', probe);`,
   });
 }
@@ -239,6 +251,8 @@ export function pages({ host, path, user, userAgent, domain, foreign }) {
     if (path === '/') return { redirect: '/desktop?is_desktop_app=true&lang=ar' };
     if (path === '/desktop') return { html: desktop({ domain, foreign, user }) };
     if (path === '/about') return { html: about({ userAgent }) };
+    // Starts dark, as a page restored from a dark session would.
+    if (path === '/probe') return { html: page({ title: 'probe', htmlClass: 'dark keep', body: '<p>probe</p>' }) };
     const match = path.match(/^\/room\/([^/]+)/);
     if (match) return { html: room({ id: decodeURIComponent(match[1]), user }) };
   } else if (path === '/widget') {

@@ -1,0 +1,139 @@
+// What the end-to-end tests share. They run inside scripts/sandbox, which
+// serves the stand-in site and gives them a screen and a bus; this module
+// follows the site's reports and the screen's changes, starts shells with
+// their own profiles, and stops whatever a test file left running.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after } from 'node:test';
+import { connectSite } from '../../demo/control.mjs';
+import { launchShell, makeProfile } from '../../demo/shell.mjs';
+import { pointer, watchScreen, windowsOf } from './x11.mjs';
+
+const repo = new URL('../../', import.meta.url);
+export const SHELL = process.env.VARNEL_SHELL || new URL('build/varnel', repo).pathname;
+export const DOMAIN = process.env.SERVICE_DOMAIN;
+export const FOREIGN = process.env.FOREIGN_HOST;
+export const MAIN_PATH = '/desktop';
+export const DESKTOP_QUERY = '?is_desktop_app=true&lang=ar';
+
+// The shell's own text for its browser arguments, read from where it is defined.
+export const BROWSER_ARGUMENTS = readFileSync(new URL('shell/shell_constants.hpp', repo), 'utf8')
+  .match(/BROWSER_ARGUMENTS =\s*"([^"]*)"/)[1];
+
+export const site = await connectSite();
+export const screen = watchScreen();
+
+const running = new Set();
+let profiles = 0;
+
+after(async () => {
+  await Promise.all([...running].map((shell) => shell.stop()));
+  screen.close();
+  site.close();
+});
+
+export function newProfile() {
+  profiles += 1;
+  return makeProfile(join(process.env.SANDBOX_DIR, `profile-${process.pid}-${profiles}`));
+}
+
+// Resolves with the first truthy value of `check`, re-checked whenever the
+// screen or the site reports a change (and now and then, for changes that
+// neither reports, such as a window's own state).
+export function until(check, { timeout = 20000, what = 'a condition' } = {}) {
+  return new Promise((resolve, reject) => {
+    let done = false;
+    const finish = (error, value) => {
+      if (done) return;
+      done = true;
+      stopScreen();
+      stopSite();
+      clearInterval(tick);
+      clearTimeout(timer);
+      if (error) reject(error);
+      else resolve(value);
+    };
+    const test = () => {
+      if (done) return;
+      try {
+        const value = check();
+        if (value) finish(null, value);
+      } catch (err) {
+        finish(err);
+      }
+    };
+    const stopScreen = screen.onChange(test);
+    const stopSite = site.follow(test);
+    const tick = setInterval(test, 200);
+    const timer = setTimeout(() => finish(new Error(`timed out waiting for ${what}`)), timeout);
+    test();
+  });
+}
+
+// A page of the site, as it reported itself.
+export function pageOf(hello) {
+  return {
+    ...hello,
+    act: (code) => site.act(hello.client, code),
+    fire: (code) => site.fire(hello.client, code),
+  };
+}
+
+// The next top-level page at `path` to report itself after `since`.
+export async function nextPage(path, since, what = path) {
+  return pageOf(await site.waitFor((e) => e.type === 'hello' && e.top && e.path === path,
+    { since, timeout: 30000, what: `the page ${what}` }));
+}
+
+// Starts the shell; `stop` ends it if a test has not.
+export function startShell({ profile = newProfile(), env = {} } = {}) {
+  const since = site.mark();
+  const shell = launchShell(SHELL, { profile, env });
+  let status = null;
+  const started = {
+    ...shell,
+    profile,
+    since,
+    status: () => status,
+    mainPage: () => Promise.race([nextPage(MAIN_PATH, since, 'main'),
+      shell.exited.then((s) => { throw new Error(`the shell ended (${JSON.stringify(s)}): ${shell.stderr()}`); })]),
+    windows: () => windowsOf(shell.pid),
+    async stop() {
+      if (status) return status;
+      shell.proc.kill('SIGTERM');
+      return shell.exited;
+    },
+  };
+  running.add(started);
+  shell.exited.then((s) => {
+    status = s;
+    running.delete(started);
+  });
+  return started;
+}
+
+// The window of `shell` that appears besides `known` (ids).
+export function newWindow(shell, known, what = 'a new window') {
+  return until(() => shell.windows().find((w) => w.viewable && !known.includes(w.id)), { what });
+}
+
+// Clicks the middle of the element that `selector` finds in `page`, with the
+// real pointer: the view fills the frameless window from its top-left corner.
+export async function clickElement(page, window, selector, button = 1) {
+  const box = await page.act(`const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
+  pointer.moveTo(Math.round(window.x + box.x), Math.round(window.y + box.y));
+  pointer.click(button);
+}
+
+// What the open recorder was started with, from `since` on.
+export const opened = (since) => site.all((e) => e.type === 'opened', since).map((e) => e.argv);
+
+// Opens `url` through the bridge's window.open and waits for the recorder to
+// get it: every host call made before has been handled by then.
+export async function openedAfter(page, since) {
+  const url = `https://${FOREIGN}/sentinel/${Math.random().toString(36).slice(2)}`;
+  await page.act(`window.open(${JSON.stringify(url)})`);
+  await site.waitFor((e) => e.type === 'opened' && e.argv.includes(url), { since, what: `${url} to be handed out` });
+  return opened(since).filter((argv) => !argv.includes(url));
+}

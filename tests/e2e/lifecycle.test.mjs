@@ -1,0 +1,117 @@
+// The process's life: which window closing ends it, independent starts, a
+// profile that keeps a login, and the environment its web processes get.
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync } from 'node:fs';
+import { describe, test } from 'node:test';
+import { BROWSER_ARGUMENTS, newProfile, newWindow, nextPage, site, startShell, until } from './harness.mjs';
+
+async function openRoom(shell, main, room) {
+  const known = shell.windows().map((w) => w.id);
+  const since = site.mark();
+  await main.act(`document.getElementById('open-${room}').click()`);
+  const page = await nextPage(`/room/${room}`, since);
+  await newWindow(shell, known, `the window of room ${room}`);
+  return page;
+}
+
+// Every process started under `pid`, with its command name.
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const [, comm, rest] = stat.match(/^\d+ \((.*)\) (.*)$/s);
+      const parent = Number(rest.split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push({ pid: Number(entry), comm });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const found = [];
+  const queue = [pid];
+  while (queue.length) {
+    for (const child of children.get(queue.shift()) || []) {
+      found.push(child);
+      queue.push(child.pid);
+    }
+  }
+  return found;
+}
+
+function environment(pid) {
+  return Object.fromEntries(readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean)
+    .map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]));
+}
+
+describe('the process', () => {
+  test('closing the main window while a room is open keeps it running; closing the room ends it with 0', async () => {
+    const shell = startShell();
+    const main = await shell.mainPage();
+    const room = await openRoom(shell, main, 'general');
+    await main.fire("window.electron.send('win-action', 'close')");
+    await until(() => shell.windows().length === 1, { what: 'the main window to close' });
+    assert.equal(shell.status(), null, 'still running');
+    assert.equal(await room.act("return location.pathname"), '/room/general', 'the room still answers');
+    await room.fire("window.electron.send('win-action', 'close')");
+    assert.deepEqual(await shell.exited, { code: 0, signal: null });
+  });
+
+  test('a second start runs a second, independent shell', async () => {
+    const profile = newProfile();
+    const first = startShell({ profile });
+    await first.mainPage();
+    const second = startShell({ profile });
+    const secondMain = await second.mainPage();
+    await until(() => second.windows().length === 1, { what: "the second shell's window" });
+    assert.equal(first.windows().length, 1);
+    await secondMain.fire("window.electron.send('win-action', 'close')");
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    assert.equal(first.status(), null, 'the first shell runs on');
+    assert.equal(first.windows().length, 1);
+    await first.stop();
+  });
+
+  test('a login survives a restart, and room windows see it', async () => {
+    const profile = newProfile();
+    const userOf = (page) => site.waitFor((e) => e.type === 'user' && e.client === page.client,
+      { what: `the user seen by ${page.path}` });
+
+    const first = startShell({ profile });
+    let main = await first.mainPage();
+    assert.equal((await userOf(main)).stored, '');
+    const since = site.mark();
+    await main.act("document.getElementById('name').value = 'Layla'; " +
+      "document.querySelector('#signin button').click()");
+    await site.waitFor((e) => e.type === 'user' && e.client === main.client && e.stored === 'Layla',
+      { since, what: 'the sign-in' });
+    let room = await openRoom(first, main, 'design');
+    const inFirstRoom = await userOf(room);
+    assert.deepEqual([inFirstRoom.stored, inFirstRoom.cookie, inFirstRoom.server], ['Layla', 'Layla', 'Layla']);
+    await room.fire("window.electron.send('win-action', 'close')");
+    await until(() => first.windows().length === 1, { what: 'the room to close' });
+    await main.fire("window.electron.send('win-action', 'close')");
+    assert.deepEqual(await first.exited, { code: 0, signal: null });
+
+    const second = startShell({ profile });
+    main = await second.mainPage();
+    const seen = await userOf(main);
+    assert.deepEqual([seen.stored, seen.cookie, seen.server], ['Layla', 'Layla', 'Layla']);
+    room = await openRoom(second, main, 'support');
+    const inRoom = await userOf(room);
+    assert.deepEqual([inRoom.stored, inRoom.cookie, inRoom.server], ['Layla', 'Layla', 'Layla']);
+    await second.stop();
+  });
+
+  test("the web processes get exactly the shell's browser arguments, whatever was inherited", async () => {
+    const shell = startShell({ env: { WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: '--inherited --other' } });
+    await shell.mainPage();
+    const webProcesses = descendants(shell.pid).filter((p) => p.comm.startsWith('WebKitWebProces'));
+    assert.ok(webProcesses.length > 0, `web processes among ${JSON.stringify(descendants(shell.pid))}`);
+    for (const { pid } of webProcesses) {
+      assert.equal(environment(pid).WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS, BROWSER_ARGUMENTS);
+    }
+    await shell.stop();
+  });
+});

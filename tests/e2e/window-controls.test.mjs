@@ -1,0 +1,71 @@
+// The site's own title bar and buttons stand in for the missing frame.
+import assert from 'node:assert/strict';
+import { before, describe, test } from 'node:test';
+import { clickElement, site, startShell, until } from './harness.mjs';
+import { activateWindow, pointer } from './x11.mjs';
+
+describe("the site's window controls", () => {
+  let shell;
+  let main;
+  let window;
+  const current = () => shell.windows()[0];
+
+  before(async () => {
+    shell = startShell();
+    main = await shell.mainPage();
+    window = await until(() => current()?.viewable && current(), { what: 'the main window' });
+  });
+
+  test('minimise', async () => {
+    await clickElement(main, window, '#win-min');
+    await until(() => current().iconic && current().state.includes('_NET_WM_STATE_HIDDEN'),
+      { what: 'the window to be minimised' });
+    activateWindow(window.id);
+    await until(() => current().viewable, { what: 'the window to come back' });
+  });
+
+  test('maximise, and again to restore', async () => {
+    await clickElement(main, window, '#win-max');
+    const maximised = await until(() => {
+      const w = current();
+      return w.state.includes('_NET_WM_STATE_MAXIMIZED_VERT') && w.state.includes('_NET_WM_STATE_MAXIMIZED_HORZ') &&
+        w.width === 1920 && w.height === 1080 && w;
+    }, { what: 'the window to fill the screen' });
+    await clickElement(main, maximised, '#win-max');
+    const restored = await until(() => {
+      const w = current();
+      return !w.state.includes('MAXIMIZED') && w.width === 1280 && w;
+    }, { what: 'the window to be restored' });
+    assert.deepEqual([restored.x, restored.y, restored.width, restored.height], [window.x, window.y, 1280, 850]);
+  });
+
+  test('a press and move on the title bar moves the window', async () => {
+    const since = site.mark();
+    const start = { x: window.x + 300, y: window.y + 18 };
+    pointer.moveTo(start.x, start.y);
+    pointer.down();
+    await site.waitFor((e) => e.type === 'mousedown' && e.titlebar, { since, what: 'the press on the title bar' });
+    // The window manager takes the pointer once the move has begun; until then
+    // the pointer moves alone. Keep it moving until the window follows.
+    let wiggle = 0;
+    const moved = await until(() => {
+      const w = current();
+      if (w.x !== window.x || w.y !== window.y) return w;
+      wiggle ^= 1;
+      pointer.moveTo(start.x + 150, start.y + 90 + wiggle);
+      return null;
+    }, { what: 'the window to follow the pointer' });
+    pointer.moveTo(start.x + 150, start.y + 90);
+    pointer.up();
+    const end = await until(() => {
+      const w = current();
+      return w.x === window.x + 150 && w.y === window.y + 90 && w;
+    }, { what: `the window to end 150, 90 further (it is at ${moved.x}, ${moved.y})` });
+    assert.deepEqual([end.width, end.height], [1280, 850]);
+  });
+
+  test('close ends the shell with status 0', async () => {
+    await clickElement(main, current(), '#win-close');
+    assert.deepEqual(await shell.exited, { code: 0, signal: null });
+  });
+});
