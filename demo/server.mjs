@@ -148,8 +148,9 @@ function sendDownload(res, { disposition, body, hold }) {
   return undefined;
 }
 
+// The whole connection goes, as when a network drops.
 function cutOff(res) {
-  if (res.stream) res.stream.close(http2.constants.NGHTTP2_INTERNAL_ERROR);
+  if (res.stream) res.stream.session.destroy(new Error('cut off'), http2.constants.NGHTTP2_INTERNAL_ERROR);
   else res.socket.destroy();
 }
 
