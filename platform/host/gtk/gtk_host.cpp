@@ -25,7 +25,6 @@ struct GtkHost::ShellWindow {
 
 namespace {
 
-// Held by the shared-folder helpers of GLib: freed with g_free.
 std::string profile_folder(const char* base, std::string_view identifier) {
   char* path = g_build_filename(base, std::string(identifier).c_str(), nullptr);
   std::string folder = path;
@@ -169,9 +168,12 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
+  // Related views share one web process: every window shows the same site,
+  // and each further process would cost tens of megabytes.
+  WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->view;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
-                                            session_, "user-content-manager", content, "settings", settings,
-                                            nullptr));
+                                            session_, "related-view", related, "user-content-manager", content,
+                                            "settings", settings, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   watch_permission_requests(prompts_, view);
@@ -198,9 +200,8 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   // Windows come only from the shell: the bridge routes what a page opens.
-  g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*) -> GtkWidget* {
-                     return nullptr;
-                   }),
+  g_signal_connect(view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
   windows_.push_back(std::move(shell_window));
 
