@@ -25,9 +25,11 @@ export async function connectSite(control = process.env.SITE_CONTROL) {
     }
   });
 
-  function post(path, body) {
+  function post(path, body, timeout = 20000) {
     return new Promise((resolve, reject) => {
-      const req = http.request(`${control}${path}`, { method: 'POST', headers: { 'content-type': 'application/json' } },
+      // A fresh connection each time: a kept-alive one may be closed by the
+      // server just as it is reused.
+      const req = http.request(`${control}${path}`, { method: 'POST', agent: false, headers: { 'content-type': 'application/json' } },
         (answer) => {
           let text = '';
           answer.setEncoding('utf8');
@@ -35,6 +37,8 @@ export async function connectSite(control = process.env.SITE_CONTROL) {
           answer.on('end', () => resolve(text ? JSON.parse(text) : null));
         });
       req.on('error', reject);
+      // A page that went away never answers.
+      req.setTimeout(timeout, () => req.destroy(new Error(`no answer from the page for ${body.code}`)));
       req.end(JSON.stringify(body));
     });
   }

@@ -139,6 +139,14 @@ function desktop({ domain, foreign, user }) {
       <h2>Status from ${foreign}</h2>
       <iframe id="widget" src="https://widgets.${foreign}/widget" title="status"></iframe>
     </section>
+    <section class="card">
+      <h2>Recent activity</h2>
+      <ul class="activity">
+        <li><span class="avatar c2">S</span><span><b>Sara</b> in #support<small>Is the Linux build out yet?</small></span></li>
+        <li><span class="avatar c5">O</span><span><b>Omar</b> in #design<small>New icons are in the shared folder.</small></span></li>
+        <li><span class="avatar c4">L</span><span><b>Lina</b> in #travel<small>Tickets booked for Thursday.</small></span></li>
+      </ul>
+    </section>
   </main>
 </div>`,
     script: SIGN_IN_SCRIPT,
@@ -218,7 +226,8 @@ function widget() {
   } catch (err) {
     probe.parentIpc = site.describe(err);
   }
-  document.getElementById('probe').textContent = 'Host: ' + probe.ownIpc;
+  document.getElementById('probe').textContent = probe.ownIpc === 'undefined'
+    ? 'A frame from another site: no way to the desktop host.' : 'This frame can reach the host!';
   site.report('probe', probe);`,
   });
 }

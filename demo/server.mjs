@@ -108,7 +108,9 @@ async function site(req, res) {
 
   if (path === '/driver') {
     const client = url.searchParams.get('client') || '';
-    res.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-store' });
+    // Pages reach their stream on another host (see site.js).
+    res.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-store',
+      'access-control-allow-origin': req.headers.origin || '*' });
     res.write(': driver\n\n');
     const driver = driverFor(client);
     driver.stream = res;

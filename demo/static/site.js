@@ -46,7 +46,10 @@
   });
 
   var AsyncFunction = Object.getPrototypeOf(async function () {}).constructor;
-  var driver = new EventSource('/driver?client=' + client);
+  // With six windows' streams open to one host, WebKit started no further
+  // request to it: spread the streams over several host names.
+  var driverHost = 'd' + Math.floor(Math.random() * 16) + '.driver.test';
+  var driver = new EventSource('https://' + driverHost + '/driver?client=' + client);
   driver.addEventListener('act', function (message) {
     var act = JSON.parse(message.data);
     Promise.resolve()

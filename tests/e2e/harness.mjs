@@ -89,13 +89,8 @@ export async function nextPage(path, since, what = path) {
 export function startShell({ profile = newProfile(), env = {} } = {}) {
   const since = site.mark();
   const shell = launchShell(SHELL, { profile, env });
-  running.add(shell);
   let status = null;
-  shell.exited.then((s) => {
-    status = s;
-    running.delete(shell);
-  });
-  return {
+  const started = {
     ...shell,
     profile,
     since,
@@ -109,6 +104,12 @@ export function startShell({ profile = newProfile(), env = {} } = {}) {
       return shell.exited;
     },
   };
+  running.add(started);
+  shell.exited.then((s) => {
+    status = s;
+    running.delete(started);
+  });
+  return started;
 }
 
 // The window of `shell` that appears besides `known` (ids).

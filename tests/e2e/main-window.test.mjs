@@ -2,7 +2,9 @@
 // finds itself at its first script.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
-import { DESKTOP_QUERY, DOMAIN, MAIN_PATH, site, startShell, until } from './harness.mjs';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { DESKTOP_QUERY, DOMAIN, MAIN_PATH, newProfile, site, startShell, until } from './harness.mjs';
 import { resizeWindow } from './x11.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
@@ -14,7 +16,11 @@ describe('the main window', () => {
 
   before(async () => {
     // A desktop that prefers dark: the shell's windows stay light all the same.
-    shell = startShell({ env: { GTK_THEME: 'Adwaita:dark' } });
+    const profile = newProfile();
+    mkdirSync(join(profile.dirs.config, 'gtk-4.0'));
+    writeFileSync(join(profile.dirs.config, 'gtk-4.0', 'settings.ini'),
+      '[Settings]\ngtk-application-prefer-dark-theme=true\n');
+    shell = startShell({ profile });
     main = await shell.mainPage();
     window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
   });

@@ -26,7 +26,7 @@ const TRY_ALL = `
   for (const [cmd, args] of ${JSON.stringify(CALLS)}) {
     results.push(await window.__VARNEL_IPC__.invoke(cmd, args).then(
       () => cmd + ': allowed',
-      (err) => cmd + (err instanceof Error && err.message ? ': refused' : ': refused without an error')));
+      (err) => cmd + (site.describe(err) ? ': refused' : ': refused without a reason')));
   }
   return results;`;
 
@@ -51,25 +51,32 @@ describe('host calls from other origins', () => {
       const since = site.mark();
       await main.fire(`location.assign(${JSON.stringify(url)})`);
       const stranger = await nextPage(path, since, url);
-      assert.equal(stranger.firstLook.ipc, 'object', 'the object is there; the host decides per call');
-      assert.deepEqual(await stranger.act(TRY_ALL), allRefused);
+      let results;
+      try {
+        assert.equal(stranger.firstLook.ipc, 'object', 'the object is there; the host decides per call');
+        results = await stranger.act(TRY_ALL);
+      } finally {
+        const back = site.mark();
+        await stranger.fire(`location.assign('https://${DOMAIN}/desktop${DESKTOP_QUERY}')`);
+        main = await nextPage('/desktop', back);
+      }
+      assert.deepEqual(results, allRefused);
 
       const window = shell.windows()[0];
       assert.equal(shell.windows().length, 1, 'no window opened or closed');
       assert.equal(window.title, 'Varnel');
       assert.deepEqual([window.width, window.height, window.iconic], [1280, 850, false]);
       assert.doesNotMatch(window.state, /MAXIMIZED|HIDDEN/);
-
-      const back = site.mark();
-      await stranger.fire(`location.assign('https://${DOMAIN}/desktop${DESKTOP_QUERY}')`);
-      main = await nextPage('/desktop', back);
       assert.deepEqual(await openedAfter(main, since), [], 'nothing was handed out');
     });
   }
 
   test('a cross-origin frame in a service page cannot reach the host at all', async () => {
+    const since = site.mark();
+    await main.fire('location.reload()');
+    main = await nextPage('/desktop', since);
     const probe = await site.waitFor((e) => e.type === 'probe' && e.host === `widgets.${FOREIGN}`,
-      { since: shell.since, what: 'the frame' });
+      { since, what: 'the frame' });
     assert.equal(probe.ownIpc, 'undefined');
     assert.equal(probe.electron, 'undefined');
     assert.match(probe.parentIpc, /^SecurityError/);

@@ -37,15 +37,15 @@ export function describeWindow(id) {
   };
   const hints = props.slice(props.indexOf('WM_NORMAL_HINTS'));
   const minimum = hints.match(/minimum size: (\d+) by (\d+)/);
-  const motif = prop('_MOTIF_WM_HINTS');
+  // flags, functions, decorations, ...: decorations count when flag 2 is set
+  const motif = (prop('_MOTIF_WM_HINTS') || '').split(',').map((n) => parseInt(n, 16));
   return {
     id,
     pid: Number(prop('_NET_WM_PID')),
     title: (prop('_NET_WM_NAME') || '').replace(/^"|"$/g, ''),
     wmName: (prop('WM_NAME') || '').replace(/^"|"$/g, ''),
     wmClass: (prop('WM_CLASS') || '').split(', ').map((s) => s.replace(/^"|"$/g, '')),
-    // flags, functions, decorations, ...: decorations count when flag 2 is set
-    decorations: motif && (numbers(motif)[0] & 2) ? numbers(motif.replace(/0x/g, ''))[2] : null,
+    decorations: motif[0] & 2 ? motif[2] : null,
     frame: numbers(prop('_NET_FRAME_EXTENTS') || ''),
     state: prop('_NET_WM_STATE') || '',
     iconic: /Iconic/.test(run('xprop', ['-id', String(id), 'WM_STATE'])),
