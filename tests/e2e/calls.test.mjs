@@ -7,7 +7,7 @@ import { answerPrompt, promptsOpen, visitor } from './desktop.mjs';
 import { DOMAIN, FOREIGN, site, startShell, until } from './harness.mjs';
 
 describe('calls', () => {
-  test('an allowed service page gets audio and video; a foreign page is refused without a prompt', async () => {
+  test('an allowed service page gets audio and video; frames and foreign pages are refused without a prompt', async () => {
     const shell = startShell({ env: { VARNEL_MOCK_CAPTURE_DEVICES: '1' } });
     try {
       const since = site.mark();
@@ -19,6 +19,12 @@ describe('calls', () => {
       assert.equal(await answerPrompt(shell, 'Allow'), `Allow https://${DOMAIN} to use your microphone and camera?`);
       assert.deepEqual(await captured, ['audio', 'video']);
       assert.deepEqual(await page.act('return await capture()'), ['audio', 'video'], 'asked once');
+
+      // Frames in an allowed page, the service's own included, get no devices.
+      const { frames } = await go(`https://${DOMAIN}/capabilities?frames=1`, 2);
+      for (const host of [`chat.${DOMAIN}`, FOREIGN]) {
+        assert.equal(await frames[host].act('return await capture()'), 'NotAllowedError', host);
+      }
 
       const foreign = await go(`https://${FOREIGN}/capabilities`);
       assert.equal(await foreign.page.act('return await capture()'), 'NotAllowedError');

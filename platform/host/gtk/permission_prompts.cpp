@@ -59,10 +59,18 @@ struct Pending {
   WebKitPermissionRequest* request; // held until answered
   std::string origin;
   std::vector<SiteCapability> asked;
+  bool answered = false;
 };
 
-void answer(GtkDialog* dialog, int response, gpointer data) {
+// Also when the dialog goes with its window unanswered: the page gets a "no".
+void drop(gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  if (!pending->answered) webkit_permission_request_deny(pending->request);
+  g_object_unref(pending->request);
+}
+
+void answer(GtkDialog* dialog, int response, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
   if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
     const SiteAnswer given = response == GTK_RESPONSE_ACCEPT ? SiteAnswer::allow : SiteAnswer::deny;
     for (SiteCapability capability : pending->asked) {
@@ -76,21 +84,25 @@ void answer(GtkDialog* dialog, int response, gpointer data) {
   } else {
     webkit_permission_request_deny(pending->request);
   }
-  g_object_unref(pending->request);
+  pending->answered = true;
   gtk_window_destroy(GTK_WINDOW(dialog));
 }
 
 void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
   const std::string text = question(pending->origin, pending->asked);
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+  GtkWidget* dialog = gtk_message_dialog_new(parent,
+                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
                                            "Your answer is remembered for this site.");
+  // The title repeats the question: it names the origin wherever the dialog is listed.
   gtk_window_set_title(GTK_WINDOW(dialog), text.c_str());
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  g_signal_connect(dialog, "response", G_CALLBACK(answer), pending.release());
+  Pending* held = pending.release();
+  g_object_set_data_full(G_OBJECT(dialog), "varnel-pending", held, drop);
+  g_signal_connect(dialog, "response", G_CALLBACK(answer), held);
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -99,9 +111,10 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   const char* uri = webkit_web_view_get_uri(view);
   const std::string page = uri ? uri : "";
   const std::vector<SiteCapability> asked = capabilities_of(request);
-  // The request does not say which frame asked. The engine refuses these
-  // capabilities to cross-origin frames itself (see the sub-frame tests);
-  // what arrives is judged as the top-level page.
+  // The request does not say which frame asked. WebKitGTK 2.50 refuses
+  // notifications to cross-origin frames itself, and capture too without the
+  // frame's "allow" attribute (see the sub-frame tests); what arrives is
+  // judged as the top-level page, whose principal a same-origin frame shares.
   switch (decide_site_permission(*prompts.permissions, page, asked, true, prompts.remembered)) {
     case SiteDecision::allow: webkit_permission_request_allow(request); return TRUE;
     case SiteDecision::deny: webkit_permission_request_deny(request); return TRUE;
@@ -109,7 +122,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   }
   auto origin = promptable_origin(*prompts.permissions, page);
   ask(view, std::make_unique<Pending>(Pending{&prompts, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)),
-                                              *origin, asked}));
+                                              *origin, asked, false}));
   return TRUE;
 }
 
