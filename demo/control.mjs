@@ -34,7 +34,7 @@ export async function connectSite(control = process.env.SITE_CONTROL) {
           let text = '';
           answer.setEncoding('utf8');
           answer.on('data', (c) => { text += c; });
-          answer.on('end', () => resolve(JSON.parse(text)));
+          answer.on('end', () => resolve(text ? JSON.parse(text) : null));
         });
       req.on('error', reject);
       // A page that went away never answers.
@@ -80,6 +80,8 @@ export async function connectSite(control = process.env.SITE_CONTROL) {
     },
     // For code after which the page may be gone (a navigation, a closed window).
     fire: (client, code) => post('/control/act', { client, code, wait: false }),
+    // Cuts off a download the site holds half-sent (see demo/capabilities.mjs).
+    abort: (token) => post('/control/abort', { token }),
     close: () => res.destroy(),
   };
 }

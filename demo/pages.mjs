@@ -1,6 +1,7 @@
 // The stand-in site's pages. Every page starts with the same first script,
 // which notes what the page finds before any of its own code runs, and then
 // loads the shared reporter and driver.
+import { capabilities, download } from './capabilities.mjs';
 
 export const ROOMS = [
   ['general', 'General', 'Announcements and hellos'],
@@ -245,7 +246,11 @@ function plain({ title, text }) {
   return page({ title, body: `<main class="content narrow"><section class="card"><h1>${escape(text)}</h1></section></main>` });
 }
 
-export function pages({ host, path, user, userAgent, domain, foreign }) {
+export function pages({ host, path, search, user, userAgent, domain, foreign }) {
+  if (path === '/capabilities') {
+    return { html: capabilities({ host, domain, foreign, frames: search.get('frames'), page }) };
+  }
+  if (path.startsWith('/download/')) return download({ path, search });
   const service = host === domain || host.endsWith('.' + domain);
   if (service) {
     if (path === '/') return { redirect: '/desktop?is_desktop_app=true&lang=ar' };

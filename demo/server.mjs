@@ -7,6 +7,7 @@
 // what a page reports and tells a page what to do:
 //   GET  /control/events   every report and page request, as server-sent events
 //   POST /control/report   publishes a report from outside the pages
+//   POST /control/abort    {token}: cuts off the held download of that token
 //   POST /control/act      {client, code, wait}: runs `code` (an async function
 //                          body) in that page; answers {value} or {error}, or at
 //                          once when `wait` is false (for code that leaves the page)
@@ -39,6 +40,7 @@ const staticFiles = new Map(Object.keys(STATIC).map((path) =>
 const watchers = new Set(); // control streams
 const drivers = new Map(); // client -> {stream, queue}
 const pending = new Map(); // act id -> resolve
+const held = new Map(); // token -> a download response sent in part
 
 function publish(event) {
   const line = `data: ${JSON.stringify({ ...event, at: Date.now() })}\n\n`;
@@ -134,7 +136,24 @@ async function site(req, res) {
     userAgent: req.headers['user-agent'] || '', domain: process.env.SERVICE_DOMAIN,
     foreign: process.env.FOREIGN_HOST });
   if (page.redirect) return send(res, 302, 'text/plain', '', { location: page.redirect });
+  if (page.download) return sendDownload(res, page.download);
   return send(res, page.status || 200, 'text/html; charset=utf-8', page.html);
+}
+
+function sendDownload(res, { disposition, body, hold }) {
+  res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-disposition': disposition,
+    'content-length': body.length, 'cache-control': 'no-store' });
+  if (!hold) return res.end(body);
+  res.write(body.subarray(0, body.length / 2));
+  held.set(hold, res);
+  publish({ type: 'download-held', token: hold });
+  return undefined;
+}
+
+// The whole connection goes, as when a network drops.
+function cutOff(res) {
+  if (res.stream) res.stream.session.destroy(new Error('cut off'), http2.constants.NGHTTP2_INTERNAL_ERROR);
+  else res.socket.destroy();
 }
 
 async function control(req, res) {
@@ -148,6 +167,13 @@ async function control(req, res) {
   }
   if (req.method === 'POST' && url.pathname === '/control/report') {
     publish(JSON.parse(await readBody(req)));
+    res.writeHead(204).end();
+    return;
+  }
+  if (req.method === 'POST' && url.pathname === '/control/abort') {
+    const { token } = JSON.parse(await readBody(req));
+    if (held.has(token)) cutOff(held.get(token));
+    held.delete(token);
     res.writeHead(204).end();
     return;
   }

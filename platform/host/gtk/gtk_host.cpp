@@ -1,5 +1,7 @@
 #include "platform/host/gtk/gtk_host.hpp"
 
+#include "platform/host/gtk/calls.hpp"
+#include "platform/host/gtk/downloads.hpp"
 #include "platform/host/gtk/extension_folder.hpp"
 #include "platform/host/gtk/ipc_protocol.hpp"
 #include "platform/host/gtk/local_scheme.hpp"
@@ -108,6 +110,13 @@ std::optional<Error> GtkHost::start_engine() {
   const std::string cookies = data + "/cookies.sqlite";
   webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  prompts_ = {&context_.permissions, data + "/site-permissions", {}};
+  start_permission_prompts(prompts_, web_context_);
+  notifications_.application = application_;
+  notifications_.icon_name = identifier;
+  start_desktop_notifications(notifications_);
+  save_downloads(session_, notifications_);
   return std::nullopt;
 }
 
@@ -167,6 +176,9 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
                                             "settings", settings, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
+  watch_permission_requests(prompts_, view);
+  show_page_notifications(notifications_, view);
+  enable_calls(view);
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
   gtk_window_set_application(window, application_);

@@ -3,6 +3,8 @@
 // web-process extension.
 #pragma once
 
+#include "platform/host/gtk/notifications.hpp"
+#include "platform/host/gtk/permission_prompts.hpp"
 #include "platform/host/host.hpp"
 
 #include <webkit/webkit.h>
@@ -58,6 +60,8 @@ class GtkHost final : public Host {
   GtkApplication* application_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   WebKitNetworkSession* session_ = nullptr;
+  PermissionPrompts prompts_;
+  DesktopNotifications notifications_;
   std::vector<std::unique_ptr<ShellWindow>> windows_; // UI thread only
 };
 

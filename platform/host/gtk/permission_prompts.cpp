@@ -1,0 +1,194 @@
+#include "platform/host/gtk/permission_prompts.hpp"
+
+#include "platform/host/site_permission.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace varnel::host::gtk {
+namespace {
+
+using enum SiteCapability;
+
+std::vector<SiteCapability> capabilities_of(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return {notifications};
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return {clipboard_read};
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_display_device(media)) return {other};
+    std::vector<SiteCapability> asked;
+    if (webkit_user_media_permission_is_for_audio_device(media)) asked.push_back(microphone);
+    if (webkit_user_media_permission_is_for_video_device(media)) asked.push_back(camera);
+    return asked;
+  }
+  return {other}; // geolocation, pointer lock, device info, media keys, storage access...
+}
+
+std::string question(const std::string& origin, const std::vector<SiteCapability>& asked) {
+  const bool mic = std::ranges::find(asked, microphone) != asked.end();
+  const bool cam = std::ranges::find(asked, camera) != asked.end();
+  const char* what = mic && cam ? "use your microphone and camera"
+                     : mic      ? "use your microphone"
+                     : cam      ? "use your camera"
+                     : asked.front() == notifications ? "show notifications"
+                                                      : "read your clipboard";
+  return "Allow " + origin + " to " + what + "?";
+}
+
+void save(const PermissionPrompts& prompts) {
+  const std::string text = serialise_remembered_answers(prompts.remembered);
+  char* folder = g_path_get_dirname(prompts.file.c_str());
+  g_mkdir_with_parents(folder, 0700);
+  g_free(folder);
+  GError* error = nullptr;
+  // Written to a temporary file and renamed over the old one: a crash leaves
+  // the old answers or the new ones, never half a file.
+  if (!g_file_set_contents_full(prompts.file.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
+    std::fprintf(stderr, "failed to save permission answers: %s\n", error->message);
+    g_error_free(error);
+  }
+}
+
+struct Pending {
+  PermissionPrompts* prompts;
+  WebKitPermissionRequest* request; // held until answered
+  std::string origin;
+  std::vector<SiteCapability> asked;
+  bool answered = false;
+};
+
+// Also when the dialog goes with its window unanswered: the page gets a "no".
+void drop(gpointer data) {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  if (!pending->answered) webkit_permission_request_deny(pending->request);
+  g_object_unref(pending->request);
+}
+
+void answer(GtkDialog* dialog, int response, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
+    const SiteAnswer given = response == GTK_RESPONSE_ACCEPT ? SiteAnswer::allow : SiteAnswer::deny;
+    for (SiteCapability capability : pending->asked) {
+      remember(pending->prompts->remembered, pending->origin, capability, given);
+    }
+    save(*pending->prompts);
+  }
+  // A dialog closed without an answer denies this once and asks again next time.
+  if (response == GTK_RESPONSE_ACCEPT) {
+    webkit_permission_request_allow(pending->request);
+  } else {
+    webkit_permission_request_deny(pending->request);
+  }
+  pending->answered = true;
+  gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
+  auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
+  const std::string text = question(pending->origin, pending->asked);
+  GtkWidget* dialog = gtk_message_dialog_new(parent,
+                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+                                           "Your answer is remembered for this site.");
+  // The title repeats the question: it names the origin wherever the dialog is listed.
+  gtk_window_set_title(GTK_WINDOW(dialog), text.c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+  Pending* held = pending.release();
+  g_object_set_data_full(G_OBJECT(dialog), "varnel-pending", held, drop);
+  g_signal_connect(dialog, "response", G_CALLBACK(answer), held);
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  auto& prompts = *static_cast<PermissionPrompts*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string page = uri ? uri : "";
+  const std::vector<SiteCapability> asked = capabilities_of(request);
+  // The request does not say which frame asked. WebKitGTK 2.50 refuses
+  // notifications to cross-origin frames itself, and capture too without the
+  // frame's "allow" attribute (see the sub-frame tests); what arrives is
+  // judged as the top-level page, whose principal a same-origin frame shares.
+  switch (decide_site_permission(*prompts.permissions, page, asked, true, prompts.remembered)) {
+    case SiteDecision::allow: webkit_permission_request_allow(request); return TRUE;
+    case SiteDecision::deny: webkit_permission_request_deny(request); return TRUE;
+    case SiteDecision::prompt: break;
+  }
+  auto origin = promptable_origin(*prompts.permissions, page);
+  ask(view, std::make_unique<Pending>(Pending{&prompts, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)),
+                                              *origin, asked, false}));
+  return TRUE;
+}
+
+std::string origin_text(WebKitSecurityOrigin* origin) {
+  char* text = webkit_security_origin_to_string(origin);
+  std::string result = text ? text : "";
+  g_free(text);
+  return result;
+}
+
+gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQuery* query, gpointer data) {
+  auto& prompts = *static_cast<PermissionPrompts*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string page = uri ? uri : "";
+  const std::string asking = origin_text(webkit_permission_state_query_get_security_origin(query));
+  const auto top = promptable_origin(*prompts.permissions, page);
+  const SiteCapability capability[] = {capability_from_name(webkit_permission_state_query_get_name(query))};
+  // Asked by another origin than the top-level page's: a sub-frame.
+  const bool main_frame = top && *top == asking;
+  WebKitPermissionState state = WEBKIT_PERMISSION_STATE_DENIED;
+  switch (decide_site_permission(*prompts.permissions, page, capability, main_frame, prompts.remembered)) {
+    case SiteDecision::allow: state = WEBKIT_PERMISSION_STATE_GRANTED; break;
+    case SiteDecision::deny: state = WEBKIT_PERMISSION_STATE_DENIED; break;
+    case SiteDecision::prompt: state = WEBKIT_PERMISSION_STATE_PROMPT; break;
+  }
+  webkit_permission_state_query_finish(query, state);
+  return TRUE;
+}
+
+GList* security_origins(const PermissionPrompts& prompts, SiteAnswer wanted) {
+  GList* origins = nullptr;
+  for (const auto& [key, answer] : prompts.remembered.answers) {
+    if (key.second != notifications || answer != wanted) continue;
+    if (!promptable_origin(*prompts.permissions, key.first)) continue;
+    if (WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(key.first.c_str())) {
+      origins = g_list_prepend(origins, origin);
+    }
+  }
+  return origins;
+}
+
+void on_initialize_notification_permissions(WebKitWebContext* context, gpointer data) {
+  const auto& prompts = *static_cast<PermissionPrompts*>(data);
+  GList* allowed = security_origins(prompts, SiteAnswer::allow);
+  GList* denied = security_origins(prompts, SiteAnswer::deny);
+  webkit_web_context_initialize_notification_permissions(context, allowed, denied);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+  g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
+} // namespace
+
+void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context) {
+  char* text = nullptr;
+  gsize length = 0;
+  if (g_file_get_contents(prompts.file.c_str(), &text, &length, nullptr)) {
+    prompts.remembered = parse_remembered_answers(std::string_view(text, length));
+    g_free(text);
+  }
+  g_signal_connect(context, "initialize-notification-permissions",
+                   G_CALLBACK(on_initialize_notification_permissions), &prompts);
+}
+
+void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view) {
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &prompts);
+  g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), &prompts);
+}
+
+} // namespace varnel::host::gtk

@@ -1,0 +1,28 @@
+// Capability requests from pages: notifications, microphone, camera and
+// clipboard reading. site_permission decides; this asks the user in a small
+// dialog naming the origin, and keeps the answer in the profile.
+#pragma once
+
+#include "config/permission_set.hpp"
+#include "platform/host/remembered_answers.hpp"
+
+#include <webkit/webkit.h>
+
+#include <string>
+
+namespace varnel::host::gtk {
+
+struct PermissionPrompts {
+  const PermissionSet* permissions;
+  std::string file; // the remembered answers, in the profile's data folder
+  RememberedAnswers remembered;
+};
+
+// Reads the remembered answers and tells the engine which origins already
+// have notifications.
+void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context);
+
+// Answers every request and permission query of `view`'s pages.
+void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view);
+
+} // namespace varnel::host::gtk

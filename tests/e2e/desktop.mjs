@@ -1,0 +1,146 @@
+// The desktop around the shell, for the tests of what a chat user expects of
+// it: a recording notification service on the sandbox's bus, the permission
+// prompt answered through its real dialog by keyboard, and a download folder.
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { activateWindow, pointer } from './x11.mjs';
+import { nextPage, site, until } from './harness.mjs';
+
+const repo = new URL('../../', import.meta.url);
+export const IDENTIFIER = readFileSync(new URL('CMakeLists.txt', repo), 'utf8')
+  .match(/set\(APP_IDENTIFIER "([^"]+)"/)[1];
+
+function lineFrom(proc) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    proc.stdout.setEncoding('utf8');
+    proc.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.slice(0, text.indexOf('\n')));
+    });
+    proc.on('exit', () => reject(new Error(`${proc.spawnargs[0]} ended early`)));
+  });
+}
+
+// A mock of org.freedesktop.Notifications that logs every call, on a session
+// bus of this test file's own (test files may run side by side). Shells that
+// should use it get `env`.
+export async function startNotificationService() {
+  const dir = join(process.env.SANDBOX_DIR, `notifications-${process.pid}`);
+  mkdirSync(dir, { recursive: true });
+  const config = join(dir, 'bus.xml');
+  writeFileSync(config, readFileSync(new URL('scripts/sandbox-bus.xml', repo), 'utf8')
+    .replace('@BUS@', `unix:path=${join(dir, 'socket')}`));
+  const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  process.on('exit', () => bus.kill());
+  const env = { DBUS_SESSION_BUS_ADDRESS: (await lineFrom(bus)).trim() };
+  bus.stdout.destroy();
+  bus.unref(); // ended with the test file, not waited for
+
+  const log = join(dir, 'calls.log');
+  writeFileSync(log, '');
+  const mock = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--template', 'notification_daemon', '-l', log],
+    { stdio: 'ignore', env: { ...process.env, ...env } });
+  process.on('exit', () => mock.kill());
+  mock.unref();
+  const gdbus = (args) => execFileSync('gdbus', args, { env: { ...process.env, ...env }, encoding: 'utf8' });
+  gdbus(['wait', '--session', '--timeout', '20', 'org.freedesktop.Notifications']);
+  const service = {
+    env,
+    // Every Notify call so far: {id, app, icon, title, body, hints}, with the
+    // id the mock answered (a count, unless the call replaced one).
+    shown() {
+      let count = 0;
+      return readFileSync(log, 'utf8').split('\n').map((line) => line.match(
+        /^\S+ Notify "(.*?)" (\d+) "(.*?)" "(.*?)" "(.*?)" \[.*?\] (\{.*\}) -?\d+$/)).filter(Boolean)
+        .map(([, app, replaces, icon, title, body, hints]) =>
+          ({ id: Number(replaces) || ++count, app, icon, title, body, hints }));
+    },
+    // The notification titled `title`, once it has been shown.
+    waitFor(title, what = `the notification "${title}"`) {
+      return until(() => service.shown().find((n) => n.title === title), { what });
+    },
+    // What a user's click on the notification sends: its default action.
+    activate(id) {
+      gdbus(['call', '--session', '--dest', 'org.freedesktop.Notifications',
+        '--object-path', '/org/freedesktop/Notifications', '--method', 'org.freedesktop.DBus.Mock.EmitSignal',
+        'org.freedesktop.Notifications', 'ActionInvoked', 'us', `[<uint32 ${id}>, <'default'>]`]);
+    },
+  };
+  return service;
+}
+
+function promptWindows(pid) {
+  try {
+    return execFileSync('xdotool', ['search', '--all', '--pid', String(pid), '--name', '^Allow '], { encoding: 'utf8' })
+      .split('\n').filter(Boolean).map(Number);
+  } catch {
+    return []; // none
+  }
+}
+
+function title(id) {
+  return execFileSync('xdotool', ['getwindowname', String(id)], { encoding: 'utf8' }).trim();
+}
+
+// Waits for the shell's permission prompt and presses its button by its
+// mnemonic, as a user at the keyboard would. Returns the question it asked.
+export async function answerPrompt(shell, button) {
+  const [id] = await until(() => { const ids = promptWindows(shell.pid); return ids.length && ids; },
+    { what: 'a permission prompt' });
+  const question = title(id);
+  activateWindow(id);
+  execFileSync('xdotool', ['key', '--clearmodifiers', button === 'Allow' ? 'alt+a' : 'alt+d']);
+  await until(() => !promptWindows(shell.pid).includes(id), { what: 'the prompt to close' });
+  return question;
+}
+
+export const promptsOpen = (shell) => promptWindows(shell.pid).length;
+
+// A profile whose XDG download folder is its own.
+export function withDownloadFolder(profile) {
+  const folder = join(profile.dirs.home, 'Saved files');
+  mkdirSync(folder, { recursive: true });
+  if (!existsSync(join(profile.dirs.config, 'user-dirs.dirs'))) {
+    writeFileSync(join(profile.dirs.config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${folder}"\n`);
+  }
+  return folder;
+}
+
+// Clicks the element `selector` of `page`, a user's click being what the
+// engine wants before it asks for notifications. A page in a frame is
+// reached through the frame element `frame` of the top-level page `top`.
+export async function clickIn(window, page, selector, { top, frame } = {}) {
+  const box = (p, s) => p.act(`const r = document.querySelector(${JSON.stringify(s)}).getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };`);
+  const target = await box(page, selector);
+  const offset = frame ? await box(top, frame) : { x: 0, y: 0 };
+  pointer.moveTo(Math.round(window.x + offset.x + target.x + target.width / 2),
+    Math.round(window.y + offset.y + target.y + target.height / 2));
+  pointer.click();
+}
+
+// Loads pages one after another in the window of `first`: each call takes
+// the page there now to `url`, and returns the new page once it has loaded,
+// with its `frames` framed pages by host.
+export function visitor(first) {
+  let current = first;
+  return async (url, frames = 0) => {
+    const since = site.mark();
+    await current.fire(`location.assign(${JSON.stringify(url)})`);
+    const path = new URL(url).pathname;
+    const page = await nextPage(path, since, url);
+    await site.waitFor((e) => e.type === 'load' && e.client === page.client, { since, what: `${url} to load` });
+    const framed = {};
+    for (let i = 0; i < frames; i += 1) {
+      const hello = await site.waitFor((e) => e.type === 'hello' && !e.top && e.path === path && !framed[e.host],
+        { since, what: `the frames of ${url}` });
+      framed[hello.host] = { ...hello, act: (code) => site.act(hello.client, code) };
+      await site.waitFor((e) => e.type === 'load' && e.client === hello.client, { since, what: 'a frame to load' });
+    }
+    current = page;
+    return { page, frames: framed };
+  };
+}

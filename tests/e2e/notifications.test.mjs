@@ -1,0 +1,106 @@
+// Notifications: only the service's own top-level pages are asked, through a
+// prompt naming the origin; the answer holds after a restart; what is shown
+// reaches the desktop's notification service under the app's name and icon.
+import assert from 'node:assert/strict';
+import { before, describe, test } from 'node:test';
+import { answerPrompt, clickIn, IDENTIFIER, promptsOpen, startNotificationService, visitor } from './desktop.mjs';
+import { DOMAIN, FOREIGN, newProfile, site, startShell, until } from './harness.mjs';
+import { activeWindow } from './x11.mjs';
+
+// Clicks the page's button that asks for notifications (the engine asks only
+// on a user's click); resolves with the answer the page got.
+async function ask(shell, page, frame) {
+  const since = site.mark();
+  await clickIn(shell.windows()[0], page, '#ask-notifications', frame);
+  const { permission } = await site.waitFor((e) => e.type === 'notification-permission' && e.client === page.client,
+    { since, what: `an answer in ${page.href}` });
+  return permission;
+}
+
+describe('notifications', () => {
+  let service;
+  const profile = newProfile();
+
+  before(async () => {
+    service = await startNotificationService();
+  });
+
+  test('a service page is asked by origin, and its notification reaches the desktop', async () => {
+    const shell = startShell({ profile, env: service.env });
+    try {
+      const go = visitor(await shell.mainPage());
+      const { page } = await go(`https://${DOMAIN}/capabilities`);
+
+      const asked = ask(shell, page);
+      assert.equal(await answerPrompt(shell, 'Allow'), `Allow https://${DOMAIN} to show notifications?`);
+      assert.equal(await asked, 'granted');
+
+      await page.act("return notify('Lunch', 'At noon, in the kitchen')");
+      const shown = await service.waitFor('Lunch');
+      assert.equal(shown.body, 'At noon, in the kitchen');
+      assert.equal(shown.app, 'Varnel');
+      assert.ok(shown.icon === IDENTIFIER || shown.hints.includes(IDENTIFIER), `the app's icon: ${JSON.stringify(shown)}`);
+
+      // A subdomain is another origin: asked again, and a "no" is kept too.
+      const chat = await go(`https://chat.${DOMAIN}/capabilities`);
+      const refused = ask(shell, chat.page);
+      assert.equal(await answerPrompt(shell, 'Deny'), `Allow https://chat.${DOMAIN} to show notifications?`);
+      assert.equal(await refused, 'denied');
+    } finally {
+      await shell.stop();
+    }
+  });
+
+  test('foreign pages and sub-frames are denied without a prompt', async () => {
+    const shell = startShell({ profile, env: service.env });
+    try {
+      const go = visitor(await shell.mainPage());
+      const foreign = await go(`https://${FOREIGN}/capabilities`);
+      assert.equal(await ask(shell, foreign.page), 'denied');
+
+      // The top-level origin was allowed above; its frames still get nothing.
+      const { page, frames } = await go(`https://${DOMAIN}/capabilities?frames=1`, 2);
+      const inFrame = { [`chat.${DOMAIN}`]: '#service-frame', [FOREIGN]: '#foreign-frame' };
+      for (const [host, frame] of Object.entries(inFrame)) {
+        assert.equal(await ask(shell, frames[host], { top: page, frame }), 'denied', host);
+        await frames[host].act("try { notify('From a frame', location.host) } catch (e) {} return true");
+      }
+      assert.equal(promptsOpen(shell), 0);
+      // The top-level page's notification, sent after the frames' tries, arrives alone.
+      await page.act("return notify('From the page', 'after the frames')");
+      await service.waitFor('From the page');
+      assert.ok(!service.shown().some((n) => n.title === 'From a frame'), JSON.stringify(service.shown()));
+    } finally {
+      await shell.stop();
+    }
+  });
+
+  test('the answers hold after a restart, and activating a notification brings its window to the front', async () => {
+    const shell = startShell({ profile, env: service.env });
+    try {
+      const go = visitor(await shell.mainPage());
+      const { page } = await go(`https://${DOMAIN}/capabilities`);
+      assert.equal(await page.act('return Notification.permission'), 'granted');
+      assert.equal(await ask(shell, page), 'granted');
+      const chat = await go(`https://chat.${DOMAIN}/capabilities`);
+      assert.equal(await ask(shell, chat.page), 'denied');
+      assert.equal(promptsOpen(shell), 0);
+
+      const again = await go(`https://${DOMAIN}/capabilities`);
+      const [mainWindow] = shell.windows();
+      await again.page.act("return notify('Call from Amal', 'Tap to answer')");
+      const shown = await service.waitFor('Call from Amal');
+
+      // Another window takes the front; the notification brings the main one back.
+      const since = site.mark();
+      await again.page.act("window.electron.send('open-room-window', { url: '/room/general' }); return true");
+      await until(() => shell.windows().length === 2 && activeWindow() !== mainWindow.id, { what: 'the room in front' });
+      service.activate(shown.id);
+      await site.waitFor((e) => e.type === 'notification-click' && e.title === 'Call from Amal',
+        { since, what: 'the page to hear the click' });
+      await until(() => activeWindow() === mainWindow.id, { what: 'the main window in front' });
+    } finally {
+      await shell.stop();
+    }
+  });
+});
