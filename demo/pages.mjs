@@ -1,6 +1,7 @@
 // The stand-in site's pages. Every page starts with the same first script,
 // which notes what the page finds before any of its own code runs, and then
 // loads the shared reporter and driver.
+import { extras } from './extras.mjs';
 
 export const ROOMS = [
   ['general', 'General', 'Announcements and hellos'],
@@ -27,7 +28,7 @@ const FIRST_LOOK = `<script>
   };
 </script>`;
 
-function page({ title, body, htmlClass = '', bodyClass = '', script = '' }) {
+export function page({ title, body, htmlClass = '', bodyClass = '', script = '' }) {
   return `<!doctype html>
 <html lang="en" class="${htmlClass}">
 <head>
@@ -238,6 +239,7 @@ export function pages({ host, path, user, userAgent, domain, foreign }) {
     if (path === '/') return { redirect: '/desktop?is_desktop_app=true&lang=ar' };
     if (path === '/desktop') return { html: desktop({ domain, foreign, user }) };
     if (path === '/about') return { html: about({ userAgent }) };
+    if (path === '/extras') return { html: extras({ foreign }) };
     const match = path.match(/^\/room\/([^/]+)/);
     if (match) return { html: room({ id: decodeURIComponent(match[1]), user }) };
   } else if (path === '/widget') {
