@@ -3,6 +3,7 @@
 #include "platform/host/gtk/crash_recovery.hpp"
 #include "platform/host/gtk/extension_folder.hpp"
 #include "platform/host/gtk/ipc_protocol.hpp"
+#include "platform/host/gtk/local_page_view.hpp"
 #include "platform/host/gtk/local_scheme.hpp"
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/offline_page.hpp"
@@ -264,6 +265,8 @@ bool GtkHost::answer_page(WebKitWebView* view, WebKitUserMessage* message) {
   ShellWindow* w = window_by_view(view);
   if (!w) {
     error = Error{"the window is gone"};
+  } else if (shows_local_page(view)) {
+    error = Error{"the window shows the host's own page"};
   } else if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssss)"))) {
     error = Error{"malformed call"};
   } else {

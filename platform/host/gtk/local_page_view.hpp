@@ -8,9 +8,13 @@
 namespace varnel::host::gtk {
 
 // Shows `html` in place of `address`, which stays the view's address and the
-// one a reload loads. The document gets no origin of its own (no base
-// address): it is nobody the permission set grants, and it reads nothing of
-// the address's site.
+// one a reload loads.
 void show_local_page(WebKitWebView* view, const std::string& html, const char* address);
+
+// True from the commit of a local page until another page commits. The
+// engine reports such a page as `address`: the host refuses the calls of a
+// window while this holds, so that the page never acts with that address's
+// rights.
+bool shows_local_page(WebKitWebView* view);
 
 } // namespace varnel::host::gtk
