@@ -4,6 +4,7 @@
 #include "config/packaged_assets.hpp"
 #include "config/packaged_settings.hpp"
 #include "config/permission_set.hpp"
+#include "config/product_info.hpp"
 #include "platform/os/default_icon.hpp"
 
 #include <optional>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace varnel {
-
-struct ProductInfo {
-  std::string_view name;
-  std::string_view version;
-};
 
 struct PackagedContext {
   PackagedSettings settings;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace varnel::os {
@@ -11,5 +12,7 @@ struct RgbaImage {
   int height;
   std::vector<std::uint8_t> rgba; // width * height pixels, 4 bytes each, top row first
 };
+
+std::optional<RgbaImage> load_default_window_icon();
 
 } // namespace varnel::os

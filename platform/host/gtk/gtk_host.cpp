@@ -29,7 +29,6 @@ struct GtkHost::ShellWindow {
 
 namespace {
 
-// Held by the shared-folder helpers of GLib: freed with g_free.
 std::string profile_folder(const char* base, std::string_view identifier) {
   char* path = g_build_filename(base, std::string(identifier).c_str(), nullptr);
   std::string folder = path;
@@ -167,9 +166,12 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
+  // Related views share one web process: every window shows the same site,
+  // and each further process would cost tens of megabytes.
+  WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->view;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
-                                            session_, "user-content-manager", content, "settings", settings,
-                                            nullptr));
+                                            session_, "related-view", related, "user-content-manager", content,
+                                            "settings", settings, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
 

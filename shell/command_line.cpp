@@ -1,0 +1,46 @@
+#include "shell/command_line.hpp"
+
+#include "build_config.hpp"
+#include "shell/error_report.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+namespace {
+
+std::string version_text() { return std::string(PRODUCT_NAME) + " " + std::string(VERSION) + "\n"; }
+
+std::string help_text() {
+  return "Usage: varnel [--help | --version]\n\n" + std::string(PRODUCT_NAME) + ", " + std::string(DESCRIPTION) +
+         ": the chat of " + std::string(SERVICE_DOMAIN) +
+         " in its own windows.\n\n"
+         "  --help     print this help and exit\n"
+         "  --version  print the version and exit\n";
+}
+
+// A full disk or a closed pipe must not pass for a printed answer.
+int print(const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return 0;
+  write_error_line("failed to write to the standard output", errno != 0 ? std::strerror(errno) : "unknown error");
+  return 1;
+}
+
+} // namespace
+
+std::optional<int> answer_command_line(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--version") return print(version_text());
+    if (argument == "--help") return print(help_text());
+  }
+  return std::nullopt;
+}
+
+} // namespace varnel
