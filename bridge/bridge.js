@@ -147,14 +147,16 @@
     var node = event.target;
     while (node && node !== document && !(node.tagName === 'A' && node.href)) node = node.parentNode;
     if (!node || node === document) return;
-    var host;
+    var target;
     try {
-      host = new URL(node.href, location.href).hostname;
+      target = new URL(node.href, location.href);
     } catch (err) {
       return;
     }
-    // A link without a host name (mail and the like) is foreign too.
-    if (isOwnHost(host)) return;
+    if (isOwnHost(target.hostname)) return;
+    // Of the links without a host name only mail goes out: javascript:, blob:
+    // and data: links run the page's handlers and save its attachments.
+    if (!target.hostname && target.protocol !== 'mailto:') return;
     event.preventDefault();
     event.stopPropagation();
     emitEvent('tesk-open-external', { url: node.href });

@@ -1,6 +1,7 @@
 #include "shell/external_opener.hpp"
 
 #include "platform/url/url.hpp"
+#include "shell/argument_safe_url.hpp"
 #include "shell/error_report.hpp"
 #include "shell/page_event.hpp"
 
@@ -30,9 +31,6 @@ bool starts_with_scheme(std::string_view text, std::string_view scheme) {
 
 // Why `text` may not go to the system, or nullopt when it may.
 std::optional<std::string> refusal(const std::string& text) {
-  // The parser escapes a NUL, but the system's C strings end at it: a
-  // shorter URL than the one received would open.
-  if (text.find('\0') != std::string::npos) return "the URL holds a NUL character";
   auto parsed = url::parse(text);
   if (!parsed) return "not an absolute URL";
   if (std::ranges::find(ALLOWED_SCHEMES, parsed->scheme) == ALLOWED_SCHEMES.end()) {
@@ -51,7 +49,9 @@ void open_external_url(std::string_view payload, const DefaultHandlerOpen& open)
     write_error_line(FAILURE, *reason);
     return;
   }
-  if (auto error = open(request->url)) write_error_line(FAILURE, *error);
+  // Encoded after the checks, which must see the text the page sent. A NUL is
+  // among the encoded bytes, so the system's C strings cannot end early either.
+  if (auto error = open(argument_safe_url(request->url))) write_error_line(FAILURE, *error);
 }
 
 } // namespace varnel

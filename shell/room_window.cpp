@@ -1,5 +1,6 @@
 #include "shell/room_window.hpp"
 
+#include "platform/host/host_names.hpp"
 #include "shell/error_report.hpp"
 #include "shell/page_event.hpp"
 #include "shell/shell_constants.hpp"
@@ -49,6 +50,12 @@ void open_room_window(host::App app, std::string_view payload) {
   if (!is_room_host(address->host.value_or(""))) return;
 
   std::string label = std::string(ROOM_LABEL_PREFIX) + room_id_from_path(*address);
+  // The host would refuse it at the build, after the oldest room had already
+  // given way for it.
+  if (!host::is_valid_host_name(label)) {
+    write_error_line("failed to open room window", "invalid window label \"" + label + "\"");
+    return;
+  }
   if (auto window = app->find_window(label)) {
     // Its page stays as it is; the registry order is the order of opening.
     app->focus(*window);

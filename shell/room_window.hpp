@@ -20,7 +20,9 @@ std::string room_id_from_path(const url::Url& address);
 
 // Opens (or focuses) the room window that a page asks for. Payloads that do
 // not decode, addresses that do not parse and foreign hosts are dropped
-// without a word; a failed build writes one line to the standard error stream.
+// without a word. A room id that makes no valid window label writes one line
+// to the standard error stream before any window is touched; so does a failed
+// build.
 void open_room_window(host::App app, std::string_view payload);
 
 } // namespace varnel

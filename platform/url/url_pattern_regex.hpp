@@ -15,7 +15,8 @@
 // folds simply (with ignoreCase "ß" may match "ss"); a backreference to a
 // group that did not take part fails instead of matching empty; lookbehind
 // must have a bounded length; property escapes accept ICU's looser names;
-// a repeat count past 16777215 is taken as unbounded. Within a repeated atom:
+// a repeat count past 16777215 is taken as unbounded; groups and classes
+// nested more than 128 deep are refused. Within a repeated atom:
 // once the minimum count is met an iteration that can match empty may still
 // do so when the minimum is not zero ("(a*)+" on "aa" gives ""), a
 // backreference sees captures of earlier iterations, and a capture empty at

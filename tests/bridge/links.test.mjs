@@ -83,6 +83,7 @@ describe('links on a service page', () => {
     ['a lookalike of the service domain', { html: `<a id="t" href="https://not${D}/">x</a>` }, `https://not${D}/`],
     ['a subdomain of localhost', { html: '<a id="t" href="https://app.localhost/">x</a>' }, 'https://app.localhost/'],
     ['a mail link', { html: `<a id="t" href="mailto:help@${D}?subject=hi">x</a>` }, `mailto:help@${D}?subject=hi`],
+    ['an upper-case mail link', { html: '<a id="t" href="MAILTO:a@example.com">x</a>' }, 'mailto:a@example.com'],
     ['a foreign link with target _blank', { html: '<a id="t" target="_blank" href="https://example.com/">x</a>' }, 'https://example.com/'],
     ['a click on an element nested in a foreign link',
       { html: '<a href="https://example.com/deep"><span><b id="t">deep</b></span></a>' }, 'https://example.com/deep'],
@@ -121,6 +122,43 @@ describe('links on a service page', () => {
       assertLeftToPage(await clickRow({ html }));
     });
   }
+
+  // Without a host name only mail goes out; the rest works as without the bridge.
+  const hostless = [
+    ['a javascript: link', { html: '<a id="t" data-router href="javascript:void(0)">x</a>' }],
+    ['a blob: download link', {
+      html: '<a id="t" data-router download="note.txt">x</a>',
+      build: () => { document.getElementById('t').href = URL.createObjectURL(new Blob(['note'])); },
+    }],
+    ['a data: download link', { html: '<a id="t" data-router download="note.txt" href="data:text/plain,note">x</a>' }],
+    ['a tel: link', { html: '<a id="t" data-router href="tel:+15550100">x</a>' }],
+  ];
+  for (const [name, row] of hostless) {
+    test(`${name}: left to the page, nothing sent`, async () => {
+      assertLeftToPage(await clickRow(row));
+    });
+  }
+
+  test('a javascript: link runs its handler and then its script', async () => {
+    await page.evaluate(() => {
+      document.getElementById('area').innerHTML =
+        '<a id="t" href="javascript:void(window.ranHref = true)" onclick="window.ranClick = true">x</a>';
+    });
+    await page.click('#t');
+    await page.waitForFunction(() => window.ranHref === true);
+    assert.equal(await page.evaluate(() => window.ranClick), true);
+    assert.deepEqual(await takeCalls(page), []);
+  });
+
+  test('a blob: download link saves its file', async () => {
+    await page.evaluate(() => {
+      document.getElementById('area').innerHTML = '<a id="t" download="note.txt">x</a>';
+      document.getElementById('t').href = URL.createObjectURL(new Blob(['note']));
+    });
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#t')]);
+    assert.equal(download.suggestedFilename(), 'note.txt');
+    assert.deepEqual(await takeCalls(page), []);
+  });
 
   test('an own link activated with Enter: left to the page', async () => {
     assertLeftToPage(await clickRow({ html: `<a id="t" data-router href="https://${D}/k">x</a>`, key: 'Enter' }));

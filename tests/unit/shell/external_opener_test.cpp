@@ -47,7 +47,7 @@ TEST(ExternalOpener, WebAndMailUrlsPassExactlyAsReceived) {
       "https://example.com/",
       "http://example.com/path?a=1&b=2",
       "HTTPS://Example.COM/Mixed/Case", // not normalised on the way out
-      "https://example.com/search?q=a&b=c|d^e%PATH%\"x\"<y>'z'",
+      "https://example.com/search?q=a&b=c|d^e%PATH%<y>'z'",
       "https://example.com/%zz%", // percent not followed by hex digits
       "mailto:someone@example.com?subject=Hello%20there&body=a&b",
       "https://localhost:8080/x", // a local web server is still a web URL
@@ -56,6 +56,21 @@ TEST(ExternalOpener, WebAndMailUrlsPassExactlyAsReceived) {
     SCOPED_TRACE(url);
     auto [opened, errors] = handle(url_payload(url));
     EXPECT_THAT(opened, ElementsAre(url));
+    EXPECT_EQ(errors, "");
+  }
+}
+
+// Checked as received, handed on in a form that a handler's command line
+// cannot split; the encoding itself is pinned in argument_safe_url_test.
+TEST(ExternalOpener, QuotesBlanksAndControlsReachTheSystemEncoded) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(mailto:x" --new-window "y@example.com)", "mailto:x%22%20--new-window%20%22y@example.com"},
+      {std::string("https://example.com/\0@evil.test", 31), "https://example.com/%00@evil.test"},
+  };
+  for (const auto& [received, opened] : cases) {
+    SCOPED_TRACE(received);
+    auto [opens, errors] = handle(url_payload(received));
+    EXPECT_THAT(opens, ElementsAre(opened));
     EXPECT_EQ(errors, "");
   }
 }
@@ -75,8 +90,6 @@ TEST(ExternalOpener, EverythingElseIsRefusedWithALine) {
       {" https://example.com/", "the scheme is not at the start of the text"},
       {"ht\ttps://example.com/", "the scheme is not at the start of the text"},
       {"\x01https://example.com/", "the scheme is not at the start of the text"},
-      // The system would stop reading at the NUL ("\u0000" in the payload).
-      {std::string("https://example.com/\0@evil.test", 31), "the URL holds a NUL character"},
   };
   for (const auto& [url, reason] : refused) {
     SCOPED_TRACE(url);

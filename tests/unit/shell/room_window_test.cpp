@@ -233,25 +233,32 @@ TEST(OpenRoomWindow, AFailedBuildKeepsItsLabelAndTheEviction) {
   EXPECT_THAT(shell.room_labels(), ElementsAre("room-r2", "room-r3", "room-r4", "room-r5", "room-r6", "room-r8"));
 }
 
-TEST(OpenRoomWindow, ALabelTheHostRefusesIsReportedThenPruned) {
-  RunningShell shell;
-  ::testing::internal::CaptureStderr();
-  shell.open(SITE + "/room/a%20b");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "failed to open room window: invalid window label \"room-a%20b\"\n");
-  EXPECT_THAT(shell.host.window_labels(), ElementsAre("main"));
-  EXPECT_THAT(shell.room_labels(), ElementsAre("room-a%20b"));
+// Such a room would fail at the build; checked first, it costs no open room
+// its window.
+TEST(OpenRoomWindow, ALabelTheHostWouldRefuseLeavesEveryWindowAsItWas) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/room/a%20b", "room-a%20b"},
+      {"/room/a b", "room-a%20b"},
+      {"/room/v1.2", "room-v1.2"},
+      {"/room/~abc", "room-~abc"},
+      {"/room/a!b", "room-a!b"},
+      {"/room/a@b", "room-a@b"},
+      {"/room/\xC3\xA9", "room-%C3%A9"}, // the parser escapes it
+  };
+  for (const auto& [path, label] : cases) {
+    SCOPED_TRACE(path);
+    RunningShell shell;
+    for (int i = 1; i <= 6; ++i) shell.open(SITE + "/room/r" + std::to_string(i));
+    const auto windows = shell.host.window_labels();
+    const auto rooms = shell.room_labels();
 
-  // The next new room prunes it, even when that one fails too.
-  ::testing::internal::CaptureStderr();
-  shell.open(SITE + "/room/v1.2");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "failed to open room window: invalid window label \"room-v1.2\"\n");
-  EXPECT_THAT(shell.room_labels(), ElementsAre("room-v1.2"));
-
-  shell.open(SITE + "/room/b");
-  EXPECT_THAT(shell.host.window_labels(), ElementsAre("main", "room-b"));
-  EXPECT_THAT(shell.room_labels(), ElementsAre("room-b"));
+    ::testing::internal::CaptureStderr();
+    shell.open(SITE + path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to open room window: invalid window label \"" + label + "\"\n");
+    EXPECT_THAT(shell.calls_after(SETUP_CALLS + 6), IsEmpty());
+    EXPECT_EQ(shell.host.window_labels(), windows);
+    EXPECT_EQ(shell.room_labels(), rooms);
+  }
 }
 
 // Whether another thread finds the registry's mutex taken (trying on the

@@ -2,6 +2,7 @@
 // the shared conformance data does not reach these.
 #include "platform/url/url_pattern.hpp"
 #include "platform/url/url_pattern_regex.hpp"
+#include "platform/url/url_pattern_regex_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,58 @@ TEST(PatternRegex, ReportsOnlyUnnamedGroups) {
   EXPECT_EQ((*groups)[0], "b");
   EXPECT_EQ((*groups)[1], std::nullopt);
   EXPECT_EQ((*groups)[2], std::nullopt);
+}
+
+// `inner` wrapped `depth` times in `open` and `close`.
+std::string nested(std::size_t depth, const std::string& open, const std::string& inner, const std::string& close) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+struct NestingCase {
+  const char* name;
+  std::string source;
+  std::optional<std::string> matches; // an input it matches; nullopt when refused
+};
+
+// Groups and classes are read by recursion: deep nesting is refused before
+// it can exhaust the stack.
+TEST(PatternRegex, NestingIsBounded) {
+  constexpr std::size_t MAX = regex::MAX_NESTING;
+  const std::string many_a(20000, 'a');
+  const NestingCase cases[] = {
+      {"classes up to the bound", "^" + nested(MAX, "[", "a", "]") + "$", "a"},
+      {"groups up to ICU's own limit", "^" + nested(90, "(?:", "a", ")") + "$", "a"},
+      {"classes one past the bound", nested(MAX + 1, "[", "a", "]"), std::nullopt},
+      {"groups and classes counted together", nested(MAX / 2, "(?:", nested(MAX / 2 + 1, "[", "a", "]"), ")"),
+       std::nullopt},
+      {"20000 classes", nested(20000, "[", "a", "]"), std::nullopt},
+      {"20000 groups", nested(20000, "(?:", "a", ")"), std::nullopt},
+      {"20000 capturing groups", nested(20000, "(", "a", ")"), std::nullopt},
+      {"20000 lookaheads", nested(20000, "(?=", "a", ")") + "a", std::nullopt},
+      {"20000 unclosed groups", nested(20000, "(?:", "a", ""), std::nullopt},
+      // Depth is nesting, not count: closed groups and classes give it back.
+      {"20000 groups in a row", "^" + nested(20000, "", "", "(?:a)") + "$", many_a},
+      {"20000 classes in a row", "^" + nested(20000, "", "", "[a]") + "$", many_a},
+  };
+  for (const NestingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto regex = compile_regex(c.source, false);
+    ASSERT_EQ(regex.has_value(), c.matches.has_value());
+    if (regex) {
+      EXPECT_TRUE(regex_exec(*regex, *c.matches).has_value());
+    }
+  }
+}
+
+TEST(UrlPattern, DeeplyNestedRegexpIsAnError) {
+  UrlPatternInit init;
+  init.pathname = "/(" + nested(20000, "(?:", "a", ")") + ")";
+  auto compiled = compile_pattern(init);
+  ASSERT_TRUE(std::holds_alternative<PatternError>(compiled));
 }
 
 struct GroupsCase {
