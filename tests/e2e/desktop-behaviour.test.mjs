@@ -107,9 +107,10 @@ function webProcesses(root) {
 }
 
 // Starts a shell with a fresh profile and waits for its main page.
-async function startShell(t) {
+async function startShell(t, env = {}) {
   const since = site.mark();
-  const shell = launchShell(SHELL, { profile: makeProfile(mkdtempSync(join(process.env.SANDBOX_DIR, 'profile-'))) });
+  const shell = launchShell(SHELL, { profile: makeProfile(mkdtempSync(join(process.env.SANDBOX_DIR, 'profile-'))),
+    env });
   t.after(async () => {
     if (shell.proc.exitCode === null && shell.proc.signalCode === null) shell.proc.kill();
     await shell.exited;
@@ -271,6 +272,31 @@ test('a file field opens the system\'s file chooser', async (t) => {
   keys(chooser, 'Escape');
   await windowCount(shell.pid, 1, 'the file chooser to close');
   assert.equal(await site.act(extras.client, "return document.getElementById('upload').files.length"), 0);
+});
+
+// Pixels of the spelling marks' red inside a box of the window.
+function redPixels(window, box) {
+  const file = join(process.env.SANDBOX_DIR, `spelling-${window}.png`);
+  execFileSync('import', ['-window', window, file]);
+  return Number(execFileSync('convert', [file, '-crop', `${box.width}x${box.height}+${box.x}+${box.y}`, '-fx',
+    'r > 0.7 && g < 0.4 && b < 0.4 ? 1 : 0', '-format', '%[fx:round(mean * w * h)]', 'info:'], { encoding: 'utf8' }));
+}
+
+test('text fields are spell-checked in the desktop\'s language', async (t) => {
+  const { shell, client, window } = await startShell(t, { LANG: 'en_US.UTF-8' });
+  const since = site.mark();
+  await site.fire(client, "location.href = '/extras'");
+  const extras = await shell.until(site.waitFor(isLoad('/extras'), { since, what: 'the extras page' }));
+  const box = await site.act(extras.client, `const field = document.getElementById('draft');
+    field.focus();
+    const r = field.getBoundingClientRect();
+    return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };`);
+  keys(window, 'End', 'space', 'w', 'r', 'o', 'd', 'space');
+  const deadline = Date.now() + LOAD_TIMEOUT;
+  while (redPixels(window, box) === 0) {
+    if (Date.now() > deadline) throw new Error('no word was marked');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
 });
 
 test('with the site down the main window shows the offline page, and Retry loads the desktop page', async (t) => {
