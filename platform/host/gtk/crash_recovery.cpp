@@ -19,7 +19,8 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   auto* window = static_cast<WindowCrashes*>(data);
   const std::string message = "web process ended in window " + window->label;
-  const char* address = webkit_web_view_get_uri(view);
+  const char* uri = webkit_web_view_get_uri(view);
+  const char* address = uri ? uri : "about:blank"; // died before its first load
   switch (on_renderer_crash(window->crashes, std::chrono::steady_clock::now())) {
     case CrashResponse::reload:
       write_error_line(message, "reloading the page");
@@ -27,7 +28,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
       break;
     case CrashResponse::show_recovery_page:
       write_error_line(message, "showing the recovery page");
-      show_local_page(view, recovery_page(address ? address : ""), address);
+      show_local_page(view, recovery_page(address), address);
       break;
   }
 }

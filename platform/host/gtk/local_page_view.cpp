@@ -13,10 +13,18 @@ struct LocalPageState {
   bool shown = false;
 };
 
-void on_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+// A local page has no HTTP status. Checked as well as the pending flag: a
+// load that cut the local page short must not commit as one.
+bool has_http_status(WebKitWebView* view) {
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+  WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+  return response && webkit_uri_response_get_status_code(response) != 0;
+}
+
+void on_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* state = static_cast<LocalPageState*>(data);
-  state->shown = std::exchange(state->loading, false);
+  state->shown = std::exchange(state->loading, false) && !has_http_status(view);
 }
 
 } // namespace
