@@ -2,6 +2,7 @@
 // which notes what the page finds before any of its own code runs, and then
 // loads the shared reporter and driver.
 import { capabilities, download } from './capabilities.mjs';
+import { extras } from './extras.mjs';
 
 export const ROOMS = [
   ['general', 'General', 'Announcements and hellos'],
@@ -29,7 +30,7 @@ const FIRST_LOOK = `<script>
   };
 </script>`;
 
-function page({ title, body, htmlClass = '', bodyClass = '', script = '' }) {
+export function page({ title, body, htmlClass = '', bodyClass = '', script = '' }) {
   return `<!doctype html>
 <html lang="en" class="${htmlClass}">
 <head>
@@ -258,6 +259,7 @@ export function pages({ host, path, search, user, userAgent, domain, foreign }) 
     if (path === '/about') return { html: about({ userAgent }) };
     // Starts dark, as a page restored from a dark session would.
     if (path === '/probe') return { html: page({ title: 'probe', htmlClass: 'dark keep', body: '<p>probe</p>' }) };
+    if (path === '/extras') return { html: extras({ foreign }) };
     const match = path.match(/^\/room\/([^/]+)/);
     if (match) return { html: room({ id: decodeURIComponent(match[1]), user }) };
   } else if (path === '/widget') {

@@ -11,12 +11,19 @@
 //   POST /control/act      {client, code, wait}: runs `code` (an async function
 //                          body) in that page; answers {value} or {error}, or at
 //                          once when `wait` is false (for code that leaves the page)
+//   POST /control/site     {up}: stops the site (its port refuses connections, and
+//                          open ones are cut) or starts it again; answers once done
 //
-// node demo/server.mjs --cert F --key F [--port 443] [--control-port 8000] [--ready FIFO]
+// With --untrusted-cert and --untrusted-key, the host "untrusted." + the service
+// domain is served with that certificate, which the sandbox's CA did not sign.
+//
+// node demo/server.mjs --cert F --key F [--untrusted-cert F --untrusted-key F]
+//                      [--port 443] [--control-port 8000] [--ready FIFO]
 import { randomUUID } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import http2 from 'node:http2';
+import { createSecureContext } from 'node:tls';
 import { parseArgs } from 'node:util';
 import { pages } from './pages.mjs';
 
@@ -27,6 +34,8 @@ const { values: opts } = parseArgs({
     port: { type: 'string', default: '443' },
     'control-port': { type: 'string', default: '8000' },
     ready: { type: 'string' },
+    'untrusted-cert': { type: 'string' },
+    'untrusted-key': { type: 'string' },
   },
 });
 
@@ -187,10 +196,22 @@ async function control(req, res) {
     res.end(JSON.stringify('error' in report ? { error: report.error } : { value: report.value }));
     return;
   }
+  if (req.method === 'POST' && url.pathname === '/control/site') {
+    const { up } = JSON.parse(await readBody(req));
+    await (up ? startSite() : stopSite());
+    res.writeHead(204).end();
+    return;
+  }
   res.writeHead(404).end();
 }
 
 const tls = { cert: readFileSync(opts.cert), key: readFileSync(opts.key), allowHTTP1: true };
+if (opts['untrusted-cert']) {
+  const untrusted = createSecureContext({ cert: readFileSync(opts['untrusted-cert']),
+    key: readFileSync(opts['untrusted-key']) });
+  const untrustedHost = `untrusted.${process.env.SERVICE_DOMAIN}`;
+  tls.SNICallback = (name, done) => done(null, name === untrustedHost ? untrusted : null);
+}
 const server = http2.createSecureServer(tls, (req, res) => {
   site(req, res).catch((err) => {
     console.error(err);
@@ -204,8 +225,23 @@ const controlServer = http.createServer((req, res) => {
   });
 });
 
+// Open connections, so that a stopped site cuts them as a server going down would.
+const sockets = new Set();
+server.on('connection', (socket) => {
+  sockets.add(socket);
+  socket.on('close', () => sockets.delete(socket));
+});
+const startSite = () => (server.listening ? Promise.resolve()
+  : new Promise((resolve) => server.listen(Number(opts.port), '127.0.0.1', resolve)));
+function stopSite() {
+  if (!server.listening) return Promise.resolve();
+  const closed = new Promise((resolve) => server.close(resolve));
+  for (const socket of sockets) socket.destroy();
+  return closed;
+}
+
 await Promise.all([
-  new Promise((resolve) => server.listen(Number(opts.port), '127.0.0.1', resolve)),
+  startSite(),
   new Promise((resolve) => controlServer.listen(Number(opts['control-port']), '127.0.0.1', resolve)),
 ]);
 if (opts.ready) writeFileSync(opts.ready, 'ready\n');

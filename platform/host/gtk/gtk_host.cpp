@@ -1,11 +1,17 @@
 #include "platform/host/gtk/gtk_host.hpp"
 
 #include "platform/host/gtk/calls.hpp"
+#include "platform/host/gtk/crash_recovery.hpp"
 #include "platform/host/gtk/downloads.hpp"
 #include "platform/host/gtk/extension_folder.hpp"
 #include "platform/host/gtk/ipc_protocol.hpp"
+#include "platform/host/gtk/local_page_view.hpp"
 #include "platform/host/gtk/local_scheme.hpp"
+#include "platform/host/gtk/new_window_requests.hpp"
+#include "platform/host/gtk/offline_page.hpp"
 #include "platform/host/gtk/pointer_press.hpp"
+#include "platform/host/gtk/spell_checking.hpp"
+#include "platform/host/gtk/window_keys.hpp"
 #include "platform/host/gtk/window_placement.hpp"
 
 #include <gdk/x11/gdkx.h>
@@ -102,6 +108,7 @@ std::optional<Error> GtkHost::start_engine() {
   // read the extension and pages silently get no IPC object.
   webkit_web_context_add_path_to_sandbox(web_context_, folder->c_str(), TRUE);
   serve_packaged_assets(web_context_, context_.assets);
+  enable_spell_checking(web_context_);
 
   // One profile for all windows: a login in one holds in every other.
   const std::string data = profile_folder(g_get_user_data_dir(), identifier);
@@ -199,10 +206,10 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  // Windows come only from the shell: the bridge routes what a page opens.
-  g_signal_connect(view, "create",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
-                   nullptr);
+  refuse_new_windows(view);
+  bind_window_keys(window, view);
+  recover_from_crashes(view, request.label);
+  show_load_failures(view, request.label);
   windows_.push_back(std::move(shell_window));
 
   webkit_web_view_load_uri(view, request.url.c_str());
@@ -272,6 +279,8 @@ bool GtkHost::answer_page(WebKitWebView* view, WebKitUserMessage* message) {
   ShellWindow* w = window_by_view(view);
   if (!w) {
     error = Error{"the window is gone"};
+  } else if (shows_local_page(view)) {
+    error = Error{"the window shows the host's own page"};
   } else if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssss)"))) {
     error = Error{"malformed call"};
   } else {

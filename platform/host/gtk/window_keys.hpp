@@ -1,0 +1,13 @@
+// A browser's keys in every window: zoom (keys and Ctrl+wheel), print,
+// reload, and the inspector in a debug build.
+#pragma once
+
+#include <webkit/webkit.h>
+
+namespace varnel::host::gtk {
+
+// The zoom level lives in the view, so it holds for the window's life,
+// across its navigations.
+void bind_window_keys(GtkWindow* window, WebKitWebView* view);
+
+} // namespace varnel::host::gtk
