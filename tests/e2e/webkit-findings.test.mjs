@@ -2,7 +2,7 @@
 // behaviour open. Each test pins what this engine was seen to do.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
-import { DESKTOP_QUERY, DOMAIN, FOREIGN, clickElement, nextPage, openedAfter, site, startShell, until } from './harness.mjs';
+import { DESKTOP_QUERY, DOMAIN, FOREIGN, clickElement, nextPage, opened, openedAfter, site, startShell, until } from './harness.mjs';
 
 describe('WebKitGTK', () => {
   let shell;
@@ -58,16 +58,16 @@ describe('WebKitGTK', () => {
     assert.equal(await site.act(frame.client, 'return window.__qxMM === undefined'), true);
   });
 
-  test('a middle click on a foreign link raises auxclick only, and the engine loads the foreign page in the window', async () => {
+  test('a middle click on a foreign link raises auxclick only; the shell hands the link out and the page stays', async () => {
     const since = site.mark();
+    const href = await main.act("return document.querySelector('#foreign-link').href");
     await clickElement(main, window, '#foreign-link', 2);
-    const foreign = await nextPage('/news', since, 'the foreign page');
-    assert.equal(foreign.host, FOREIGN);
+    await site.waitFor((e) => e.type === 'opened' && e.argv.includes(href), { since, what: 'the link to be handed out' });
     const clicks = site.all((e) => (e.type === 'click' || e.type === 'auxclick') && e.client === main.client, since);
     assert.deepEqual(clicks.map((e) => [e.type, e.button, e.prevented]), [['auxclick', 1, false]]);
-    assert.equal(shell.windows().length, 1, 'in the same window');
-    main = await goTo(foreign, `https://${DOMAIN}/desktop${DESKTOP_QUERY}`);
-    assert.deepEqual(await openedAfter(main, since), [], 'nothing was handed out');
+    assert.deepEqual(opened(since), [[href]]);
+    assert.deepEqual(site.all((e) => e.type === 'pagehide' && e.client === main.client, since), [], 'no navigation');
+    assert.equal(shell.windows().length, 1);
   });
 
   test("a click on a link whose host has a blank leaves the page for the engine's error page", async () => {
