@@ -15,12 +15,13 @@ describe('the main window', () => {
   let window;
 
   before(async () => {
-    // A desktop that prefers dark: the shell's windows stay light all the same.
+    // A desktop that prefers dark, in its settings and in GTK_THEME: the
+    // shell's windows stay light all the same.
     const profile = newProfile();
     mkdirSync(join(profile.dirs.config, 'gtk-4.0'));
     writeFileSync(join(profile.dirs.config, 'gtk-4.0', 'settings.ini'),
       '[Settings]\ngtk-application-prefer-dark-theme=true\n');
-    shell = startShell({ profile });
+    shell = startShell({ profile, env: { GTK_THEME: 'Adwaita:dark' } });
     main = await shell.mainPage();
     window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
   });

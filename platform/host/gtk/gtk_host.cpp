@@ -47,6 +47,13 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
 
 // GTK has one theme setting for the whole process; a light window makes it light.
 void use_light_theme() {
+  // GTK_THEME=Name:dark outranks every setting. Changed here, on the UI thread
+  // while the first window is built and no page event can be running yet.
+  const char* forced = g_getenv("GTK_THEME");
+  if (forced && g_str_has_suffix(forced, ":dark")) {
+    const std::string light(forced, std::strlen(forced) - std::strlen(":dark"));
+    g_setenv("GTK_THEME", light.c_str(), TRUE);
+  }
   GtkSettings* settings = gtk_settings_get_default();
   g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
   char* theme = nullptr;
