@@ -85,10 +85,13 @@ export async function nextPage(path, since, what = path) {
     { since, timeout: 30000, what: `the page ${what}` }));
 }
 
-// Starts the shell; `stop` ends it if a test has not.
-export function startShell({ profile = newProfile(), env = {} } = {}) {
+// Starts the shell; `stop` ends it if a test has not. `command` wraps it (in a
+// namespace of its own, say), as [program, ...args] before the shell's path.
+export function startShell({ profile = newProfile(), env = {}, command = [] } = {}) {
   const since = site.mark();
-  const shell = launchShell(SHELL, { profile, env });
+  const shell = command.length
+    ? launchShell(command[0], { profile, env, args: [...command.slice(1), SHELL] })
+    : launchShell(SHELL, { profile, env });
   let status = null;
   const started = {
     ...shell,
