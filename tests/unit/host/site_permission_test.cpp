@@ -23,14 +23,16 @@ const PermissionSet& permissions() {
 
 using enum SiteCapability;
 
+// One request: who asks, for what, and the decision expected.
+struct Case {
+  const char* name;
+  std::string page;
+  std::vector<SiteCapability> asked;
+  bool main_frame;
+  SiteDecision expected;
+};
+
 TEST(SitePermission, OnlyTheServicesOwnHttpsTopLevelPagesAreAsked) {
-  struct Case {
-    const char* name;
-    std::string page;
-    std::vector<SiteCapability> asked;
-    bool main_frame;
-    SiteDecision expected;
-  };
   const Case cases[] = {
       {"service page, notifications", SITE + "/desktop?is_desktop_app=true", {notifications}, true,
        SiteDecision::prompt},
@@ -66,13 +68,6 @@ TEST(SitePermission, EarlierAnswersDecideForTheirOriginOnly) {
   remember(remembered, SITE, camera, SiteAnswer::deny);
   remember(remembered, "https://elsewhere.test", notifications, SiteAnswer::allow);
 
-  struct Case {
-    const char* name;
-    std::string page;
-    std::vector<SiteCapability> asked;
-    bool main_frame;
-    SiteDecision expected;
-  };
   const Case cases[] = {
       {"allowed before", SITE + "/room/x", {notifications}, true, SiteDecision::allow},
       {"allowed, but now from a sub-frame", SITE + "/room/x", {notifications}, false, SiteDecision::deny},
