@@ -132,8 +132,9 @@ export async function clickElement(page, window, selector, button = 1) {
 // What the open recorder was started with, from `since` on.
 export const opened = (since) => site.all((e) => e.type === 'opened', since).map((e) => e.argv);
 
-// Opens `url` through the bridge's window.open and waits for the recorder to
-// get it: every host call made before has been handled by then.
+// Opens a sentinel through the bridge's window.open and waits for the recorder
+// to get it: every host call made before has been handled by then, though a
+// recorder started for an earlier call may still be on its way to report.
 export async function openedAfter(page, since) {
   const url = `https://${FOREIGN}/sentinel/${Math.random().toString(36).slice(2)}`;
   await page.act(`window.open(${JSON.stringify(url)})`);

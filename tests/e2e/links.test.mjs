@@ -38,6 +38,9 @@ describe('foreign links', () => {
     const since = site.mark();
     const url = `https://www.${FOREIGN}/a?b=1&c=%41`;
     await main.act(`window.electron.send('open-room-window', { url: ${JSON.stringify(url)} })`);
+    // Each open starts its own recorder, so reports may come in either order:
+    // wait for this one before the sentinel's.
+    await site.waitFor((e) => e.type === 'opened' && e.argv.includes(url), { since, what: 'the default handler' });
     assert.deepEqual(await openedAfter(main, since), [[url]]);
     assert.equal(shell.windows().length, 1, 'no room window');
   });
