@@ -91,14 +91,26 @@
   } catch (err) { /* leave matchMedia alone */ }
 
   var themeWatchStarted = false;
+  var DARK_CLASS = /(^|[\t\n\f\r ])dark([\t\n\f\r ]|$)/;
+  // The inline colour scheme as the engine writes it. Attributes first: the
+  // root's style object costs a document more on its first use than the rest
+  // of the bridge together, so it is only touched when the page has an inline
+  // style of its own.
+  var LIGHT_STYLE = 'color-scheme: light;';
 
   function stripDark() {
     var root = document.documentElement;
-    if (!root || !root.style) return;
+    if (!root || !('style' in root)) return;
     // Test first: removing an absent class still rewrites the attribute and
     // would wake the observer again.
-    if (root.classList.contains('dark')) root.classList.remove('dark');
-    if (root.style.colorScheme !== 'light') root.style.colorScheme = 'light';
+    var classes = root.getAttribute('class');
+    if (classes && DARK_CLASS.test(classes)) root.classList.remove('dark');
+    var inline = root.getAttribute('style');
+    if (!inline) {
+      root.setAttribute('style', LIGHT_STYLE);
+    } else if (inline !== LIGHT_STYLE && root.style.colorScheme !== 'light') {
+      root.style.colorScheme = 'light';
+    }
   }
 
   function startWatch() {

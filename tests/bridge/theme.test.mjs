@@ -175,6 +175,27 @@ describe('the root element', () => {
     assert.deepEqual(outcome, { classes: 'keep', records: 2 });
   });
 
+  // The root's own inline style, as the server sent it: [style attribute, the
+  // style attribute after parsing]
+  const served = [
+    [null, 'color-scheme: light;'],
+    ['', 'color-scheme: light;'],
+    ['color: red', 'color: red; color-scheme: light;'],
+    ['color-scheme: dark', 'color-scheme: light;'],
+    ['color-scheme: light; color: red', 'color-scheme: light; color: red'],
+  ];
+  for (const [style, expected] of served) {
+    test(`a root served with style ${JSON.stringify(style)} has ${JSON.stringify(expected)} after parsing`,
+      async () => {
+        const path = `/styled-${served.findIndex((row) => row[0] === style)}`;
+        const attribute = style === null ? '' : ` style="${style}"`;
+        site.page(path, `<!doctype html><html class="dark"${attribute}><body>styled</body></html>`);
+        await page.goto(site.url(D, path));
+        assert.deepEqual(await page.evaluate(() => [document.documentElement.getAttribute('style'),
+          document.documentElement.style.colorScheme]), [expected, 'light']);
+      });
+  }
+
   test('an inline colour scheme the page sets stays until the next class change', async () => {
     const schemes = await page.evaluate(async () => {
       const root = document.documentElement;
