@@ -25,6 +25,7 @@ const IPC_STUB = 'window.__VARNEL_IPC__ = Object.freeze({ invoke: () => Promise.
 // first script that reads the stored theme.
 const PAGE = `<!doctype html><html class="dark" lang="ar"><head><meta charset="utf-8"><title>bench</title>
 <script>benchTimes.first = performance.now(); window.storedTheme = localStorage.getItem('theme');
+document.documentElement.classList.toggle('dark', window.storedTheme === 'dark');
 benchTimes.firstEnd = performance.now();</script></head>
 <body><div class="titlebar" style="-webkit-app-region: drag">Title<button>x</button></div>
 ${Array.from({ length: 50 }, (_, i) => `<p><a href="/room/${i}">room ${i}</a> <a href="https://example.com/${i}">out</a></p>`).join('\n')}
