@@ -70,17 +70,22 @@ describe('WebKitGTK', () => {
     assert.equal(shell.windows().length, 1);
   });
 
-  test("a click on a link whose host has a blank leaves the page for the engine's error page", async () => {
+  test('a click on a link whose host has a blank goes nowhere: the page stays, nothing is handed out', async () => {
     const since = site.mark();
     await main.act(`const a = document.createElement('a'); a.id = 'blank-host'; a.textContent = 'blank';
       a.href = 'https://a b.${FOREIGN}/x'; document.querySelector('.links').append(a);`);
     await clickElement(main, window, '#blank-host');
-    const [click] = await Promise.all([
-      site.waitFor((e) => e.type === 'click' && e.client === main.client, { since, what: 'the click' }),
-      site.waitFor((e) => e.type === 'pagehide' && e.client === main.client, { since, what: 'the page to be left' }),
-    ]);
+    const click = await site.waitFor((e) => e.type === 'click' && e.client === main.client, { since, what: 'the click' });
     assert.equal(click.prevented, false, 'the bridge let the click through');
-    assert.deepEqual(site.all((e) => e.type === 'opened' || (e.type === 'hello' && e.top), since), []);
+    // The engine decides on the blank link's navigation before this click's:
+    // had it left the page, the next link would not be there to click.
+    const about = site.mark();
+    const left = main.client;
+    await clickElement(main, window, '#about-link');
+    main = await nextPage('/about', about);
+    const leaving = (from) => site.all((e) => e.type === 'pagehide' && e.client === left, from).length;
+    assert.deepEqual([leaving(since), leaving(about)], [1, 1], 'the page was left once, by the second link');
+    assert.deepEqual(site.all((e) => e.type === 'opened' || (e.type === 'hello' && e.top && e.path !== '/about'), since), []);
     assert.equal(shell.windows().length, 1);
   });
 });

@@ -11,6 +11,7 @@
 #include "platform/host/gtk/offline_page.hpp"
 #include "platform/host/gtk/pointer_press.hpp"
 #include "platform/host/gtk/spell_checking.hpp"
+#include "platform/host/gtk/unparsable_links.hpp"
 #include "platform/host/gtk/window_keys.hpp"
 #include "platform/host/gtk/window_placement.hpp"
 
@@ -214,6 +215,7 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   refuse_new_windows(view);
+  drop_unparsable_navigations(view);
   bind_window_keys(window, view);
   recover_from_crashes(view, request.label);
   show_load_failures(view, request.label);
