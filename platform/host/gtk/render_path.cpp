@@ -24,7 +24,7 @@ bool has_render_node() {
 // The user's own GDK_DEBUG flags stay.
 std::string with_gl_disabled(const char* user_flags) {
   if (user_flags == nullptr || *user_flags == '\0') return "gl-disable";
-  return std::string(user_flags) + ",gl-disable";
+  return std::string(user_flags) + ":gl-disable";
 }
 
 // WebKit's UI side asks EGL for a display even when nothing is composited,

@@ -85,7 +85,7 @@ TEST_F(DefaultHandler, HandsTheUrlOverAsOneArgumentWithoutWaitingInTheUsersEnvir
   ::unsetenv("VARNEL_DRAWING");
   ::setenv("VARNEL_DRAWING_FLAGS", "user", 1);
   ASSERT_EQ(varnel::os::set_own_environment_variable("VARNEL_DRAWING", "cairo"), std::nullopt);
-  ASSERT_EQ(varnel::os::set_own_environment_variable("VARNEL_DRAWING_FLAGS", "user,gl-disable"), std::nullopt);
+  ASSERT_EQ(varnel::os::set_own_environment_variable("VARNEL_DRAWING_FLAGS", "user:gl-disable"), std::nullopt);
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(varnel::os::open_with_default_handler(url), std::nullopt);
