@@ -1,7 +1,8 @@
 // What each memory and start-up lever is worth, measured side by side on the
 // stand-in site: the rendering path (GTK's cairo renderer with WebKit's
-// compositing off, against GL), one shared web process for all windows
-// (related views), and the web context's cache model. Runs inside scripts/sandbox:
+// compositing off, against GL), keeping the GL driver out of the shell's own
+// process, one shared web process for all windows (related views), and the web
+// context's cache model. Runs inside scripts/sandbox:
 //
 //   scripts/sandbox node bench/levers.mjs [--rounds N]
 import { parseArgs } from 'node:util';
@@ -19,7 +20,11 @@ const site = await connectSite();
 
 // Each configuration: how to start it, and how many windows it ends with.
 const CONFIGS = [
-  ['shell, cairo, no compositing (chosen here)', () => startShell({ env: { GSK_RENDERER: 'cairo' } }), 7],
+  // Without a render node the shell chooses cairo and keeps GL out of its
+  // process; a GSK_RENDERER of the user's own leaves GL setup to GTK and WebKit.
+  ['shell, its own choice (no render node: cairo, no compositing, no GL driver in its process)', () => startShell(), 7],
+  ['shell, cairo, no compositing, GL driver loaded (GSK_RENDERER=cairo given)',
+    () => startShell({ env: { GSK_RENDERER: 'cairo' } }), 7],
   ['shell, GL renderer and compositing', () => startShell({ env: { GSK_RENDERER: 'ngl' } }), 7],
   ['minimal, engine defaults (GL)', () => startMinimal({ args: ['--windows', '7'] }), 7],
   ['minimal, cairo', () => startMinimal({ args: ['--cairo', '--windows', '7'] }), 7],

@@ -2,7 +2,7 @@
 // serves the stand-in site and gives them a screen and a bus; this module
 // follows the site's reports and the screen's changes, starts shells with
 // their own profiles, and stops whatever a test file left running.
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after } from 'node:test';
 import { connectSite } from '../../demo/control.mjs';
@@ -140,4 +140,36 @@ export async function openedAfter(page, since) {
   await page.act(`window.open(${JSON.stringify(url)})`);
   await site.waitFor((e) => e.type === 'opened' && e.argv.includes(url), { since, what: `${url} to be handed out` });
   return opened(since).filter((argv) => !argv.includes(url));
+}
+
+// Every process started under `pid`, with its command name.
+export function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const [, comm, rest] = stat.match(/^\d+ \((.*)\) (.*)$/s);
+      const parent = Number(rest.split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push({ pid: Number(entry), comm });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const found = [];
+  const queue = [pid];
+  while (queue.length) {
+    for (const child of children.get(queue.shift()) || []) {
+      found.push(child);
+      queue.push(child.pid);
+    }
+  }
+  return found;
+}
+
+// The environment `pid` was started with.
+export function environment(pid) {
+  return Object.fromEntries(readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean)
+    .map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]));
 }

@@ -1,9 +1,8 @@
 // The process's life: which window closing ends it, independent starts, a
 // profile that keeps a login, and the environment its web processes get.
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
 import { describe, test } from 'node:test';
-import { BROWSER_ARGUMENTS, newProfile, newWindow, nextPage, site, startShell, until } from './harness.mjs';
+import { BROWSER_ARGUMENTS, descendants, environment, newProfile, newWindow, nextPage, site, startShell, until } from './harness.mjs';
 
 async function openRoom(shell, main, room) {
   const known = shell.windows().map((w) => w.id);
@@ -12,37 +11,6 @@ async function openRoom(shell, main, room) {
   const page = await nextPage(`/room/${room}`, since);
   await newWindow(shell, known, `the window of room ${room}`);
   return page;
-}
-
-// Every process started under `pid`, with its command name.
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const [, comm, rest] = stat.match(/^\d+ \((.*)\) (.*)$/s);
-      const parent = Number(rest.split(' ')[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push({ pid: Number(entry), comm });
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const found = [];
-  const queue = [pid];
-  while (queue.length) {
-    for (const child of children.get(queue.shift()) || []) {
-      found.push(child);
-      queue.push(child.pid);
-    }
-  }
-  return found;
-}
-
-function environment(pid) {
-  return Object.fromEntries(readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean)
-    .map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]));
 }
 
 describe('the process', () => {

@@ -1,8 +1,13 @@
 #include "platform/host/gtk/render_path.hpp"
 
+#include "platform/os/own_environment.hpp"
+
+#include <EGL/egl.h>
 #include <glib.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace varnel::host::gtk {
@@ -16,11 +21,39 @@ bool has_render_node() {
   return false;
 }
 
+// The user's own GDK_DEBUG flags stay.
+std::string with_gl_disabled(const char* user_flags) {
+  if (user_flags == nullptr || *user_flags == '\0') return "gl-disable";
+  return std::string(user_flags) + ":gl-disable";
+}
+
+// WebKit's UI side asks EGL for a display even when nothing is composited,
+// which loads Mesa's software driver and LLVM with it. glvnd reads its vendor
+// list once, at the first EGL call: made here with an empty list, it leaves
+// this process without GL for good, and the variable is back to the user's
+// value before any other process could inherit it. The web process keeps its
+// GL: WebKit aborts it when it gets no EGL display.
+void keep_gl_driver_out_of_this_process() {
+  constexpr const char* vendors = "__EGL_VENDOR_LIBRARY_FILENAMES";
+  const char* inherited = g_getenv(vendors);
+  const std::optional<std::string> user = inherited ? std::optional<std::string>(inherited) : std::nullopt;
+  g_setenv(vendors, "", TRUE);
+  eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (user) {
+    g_setenv(vendors, user->c_str(), TRUE);
+  } else {
+    g_unsetenv(vendors);
+  }
+}
+
 } // namespace
 
 void choose_render_path() {
-  if (g_getenv("GSK_RENDERER") != nullptr) return;
-  if (!has_render_node()) g_setenv("GSK_RENDERER", "cairo", TRUE);
+  if (g_getenv("GSK_RENDERER") != nullptr || has_render_node()) return;
+  if (os::set_own_environment_variable("GSK_RENDERER", "cairo")) return;
+  // GTK would otherwise set up GL at display start, renderer or not.
+  if (os::set_own_environment_variable("GDK_DEBUG", with_gl_disabled(g_getenv("GDK_DEBUG")))) return;
+  keep_gl_driver_out_of_this_process();
 }
 
 } // namespace varnel::host::gtk

@@ -2,6 +2,8 @@
 // private set of XDG folders.
 #include "platform/os/default_handler.hpp"
 
+#include "platform/os/own_environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,11 +45,12 @@ class DefaultHandler : public ::testing::Test {
     root_ = pattern;
     record_ = root_ / "record";
 
-    // Writes its argument count and arguments, then lingers so a launcher
-    // that waited for it would be seen to.
+    // Writes its argument count, arguments and two variables the shell set
+    // for itself, then lingers so a launcher that waited for it would be seen to.
     write_file(root_ / "bin/record",
                "#!/bin/sh\n"
-               "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+               "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done;\n"
+               "  printf '%s\\n' \"${VARNEL_DRAWING-unset}\" \"${VARNEL_DRAWING_FLAGS-unset}\"; } > '" +
                    record_.string() + ".tmp'\n"
                    "mv '" + record_.string() + ".tmp' '" + record_.string() + "'\n"
                    "exec >/dev/null 2>&1\nsleep 3\n");
@@ -77,8 +80,12 @@ class DefaultHandler : public ::testing::Test {
 };
 
 // One test, because GIO reads the associations once per process.
-TEST_F(DefaultHandler, HandsTheUrlOverAsOneArgumentWithoutWaiting) {
+TEST_F(DefaultHandler, HandsTheUrlOverAsOneArgumentWithoutWaitingInTheUsersEnvironment) {
   const std::string url = R"(https://example.com/a b?x=1&y=2|3^4%PATH%"q"<b>'c'$(id)`id`;)";
+  ::unsetenv("VARNEL_DRAWING");
+  ::setenv("VARNEL_DRAWING_FLAGS", "user", 1);
+  ASSERT_EQ(varnel::os::set_own_environment_variable("VARNEL_DRAWING", "cairo"), std::nullopt);
+  ASSERT_EQ(varnel::os::set_own_environment_variable("VARNEL_DRAWING_FLAGS", "user:gl-disable"), std::nullopt);
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(varnel::os::open_with_default_handler(url), std::nullopt);
@@ -86,7 +93,7 @@ TEST_F(DefaultHandler, HandsTheUrlOverAsOneArgumentWithoutWaiting) {
 
   auto recorded = read_when_present(record_, 10s);
   ASSERT_TRUE(recorded.has_value()) << "the handler never ran";
-  EXPECT_EQ(*recorded, "1\n" + url + "\n");
+  EXPECT_EQ(*recorded, "1\n" + url + "\nunset\nuser\n");
 
   auto refused = varnel::os::open_with_default_handler("varnel-unhandled:thing");
   ASSERT_TRUE(refused.has_value());
