@@ -4,10 +4,10 @@ import { loaded } from './loads.mjs';
 import { roomUrl, startMinimal, startShell } from './programs.mjs';
 import { windowCount } from './windows.mjs';
 
-// The IPC round trip, measured in the page.
-export async function measureIpc(site, calls) {
+// The IPC round trip, measured in the page. `shellOptions` go to startShell.
+export async function measureIpc(site, calls, shellOptions = {}) {
   const since = site.mark();
-  const shell = startShell();
+  const shell = startShell(shellOptions);
   try {
     const { load } = await loaded(site, shell, '/desktop', since);
     return await site.act(load.client, `
@@ -37,10 +37,10 @@ export async function measureIpc(site, calls) {
 // script (the bridge has run before it), against the minimal program's
 // window.open to the same moment in its second window. Both run at once and
 // take turns. `bridgeRan`: every shell room saw the bridge.
-export async function measureRoomOpen(site, trials) {
+export async function measureRoomOpen(site, trials, shellOptions = {}) {
   // Started one after the other, so that each main page is known by its turn.
   let since = site.mark();
-  const shell = startShell();
+  const shell = startShell(shellOptions);
   let webkit = null;
   let bridgeRan = true;
   try {
