@@ -13,8 +13,8 @@ import { measureBridge } from './bridge_webkit.mjs';
 import { loaded as loadedIn, started } from './loads.mjs';
 import { median, quantile, spread } from './median.mjs';
 import { settledPss } from './processes.mjs';
+import { measureIpc, measureRoomOpen } from './latency.mjs';
 import { BUILD, roomUrl, startChromium, startMinimal, startShell } from './programs.mjs';
-import { windowCount } from './windows.mjs';
 
 const { values: opts } = parseArgs({
   options: {
@@ -76,80 +76,11 @@ for (let round = 0; round < ROUNDS; round++) {
   }
 }
 
-// --- IPC round trip, measured in the page.
-async function measureIpc(calls) {
-  const since = site.mark();
-  const shell = startShell();
-  try {
-    const { load } = await loaded(shell, '/desktop', since);
-    return await site.act(load.client, `
-      const ipc = window.__VARNEL_IPC__;
-      for (let i = 0; i < 50; i++) await ipc.invoke('event.listen', { event: 'x' });
-      const single = [];
-      for (let i = 0; i < ${calls}; i++) {
-        const t = performance.now();
-        await ipc.invoke('event.listen', { event: 'x' });
-        single.push(performance.now() - t);
-      }
-      // Batches of 50 back-to-back calls: a time per call that the engine's
-      // coarse timer (1 ms steps outside cross-origin isolation) cannot round away.
-      const batches = [];
-      for (let b = 0; b < ${Math.max(10, Math.round(calls / 50))}; b++) {
-        const t = performance.now();
-        for (let i = 0; i < 50; i++) await ipc.invoke('event.listen', { event: 'x' });
-        batches.push((performance.now() - t) / 50);
-      }
-      return { single, batches };`);
-  } finally {
-    await shell.stop();
-  }
-}
-
-// --- Opening a room: a page's "tesk-open-window" to the room page's first
-// script (the bridge has run before it), against the minimal program's
-// window.open to the same moment in its second window. Both run at once and
-// take turns.
-async function measureRoomOpen(trials) {
-  // Started one after the other, so that each main page is known by its turn.
-  let since = site.mark();
-  const shell = startShell();
-  let webkit = null;
-  try {
-    const mains = { shell: (await loaded(shell, '/desktop', since)).load };
-    since = site.mark();
-    webkit = startMinimal();
-    mains.webkit = (await loaded(webkit, '/desktop', since)).load;
-    const opens = { shell: [], webkit: [] };
-    const programs = { shell, webkit };
-    for (let i = 0; i < trials; i++) {
-      for (const kind of i % 2 ? ['webkit', 'shell'] : ['shell', 'webkit']) {
-        const room = `bench-${kind}-${i}`;
-        const mark = site.mark();
-        const code = kind === 'shell'
-          ? `const at = performance.timeOrigin + performance.now();
-             window.__VARNEL_IPC__.invoke('event.emit', { event: 'tesk-open-window', payload: { url: '${roomUrl(room)}' } });
-             return at;`
-          : `const at = performance.timeOrigin + performance.now(); window.open('/room/${room}'); return at;`;
-        const asked = await site.act(mains[kind].client, code);
-        const hello = await site.waitFor((e) => e.type === 'hello' && e.path === `/room/${room}`,
-          { since: mark, timeout: 60000, what: `${kind}: room ${room}` });
-        opens[kind].push(hello.firstLook.at - asked);
-        if (kind === 'shell') bridgeRan &&= hello.firstLook.electron === 'object';
-        // Closed again, so that every trial opens next to the main window alone.
-        await site.fire(hello.client, kind === 'shell' ? "window.__VARNEL_IPC__.invoke('window.close')" : 'window.close()');
-        await windowCount(programs[kind].pid, 1);
-      }
-    }
-    return opens;
-  } finally {
-    await Promise.all([shell.stop(), webkit?.stop()]);
-  }
-}
-
 log('IPC round trip');
-const ipc = await measureIpc(Number(opts['ipc-calls']));
+const ipc = await measureIpc(site, Number(opts['ipc-calls']));
 log('opening a room');
-const rooms = await measureRoomOpen(Number(opts['room-trials']));
+const { opens: rooms, bridgeRan: roomBridgeRan } = await measureRoomOpen(site, Number(opts['room-trials']));
+bridgeRan &&= roomBridgeRan;
 log('the bridge in WebKitGTK');
 const bridge = await measureBridge({ loads: Number(opts['bridge-loads']) });
 site.close();

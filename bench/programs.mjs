@@ -61,9 +61,10 @@ function started(kind, command, args, env, marks) {
   };
 }
 
-export function startShell({ env = {} } = {}) {
+// `build`: the build tree whose shell runs.
+export function startShell({ env = {}, build = BUILD } = {}) {
   const profile = newProfile('shell');
-  return started('shell', join(BUILD, 'varnel'), [], { ...profile.env, ...env }, []);
+  return started('shell', join(build, 'varnel'), [], { ...profile.env, ...env }, []);
 }
 
 export function startChromium({ url = MAIN_URL } = {}) {

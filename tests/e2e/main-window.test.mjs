@@ -78,4 +78,14 @@ describe('the main window', () => {
     // Style sheets get the engine's own answer, which the bridge does not touch.
     assert.equal(about.cssScheme, 'light');
   });
+
+  test('a room opened after it reads a light colour scheme as well', async () => {
+    // The theme is made light once, by the first window; a room must not undo it.
+    const from = site.all((e) => e.type === 'about').at(-1);
+    const since = site.mark();
+    await site.fire(from.client, "window.electron.send('open-room-window', { url: '/about' })");
+    const room = await site.waitFor((e) => e.type === 'about' && e.client !== from.client,
+      { since, what: 'the about page in a room' });
+    assert.equal(room.cssScheme, 'light');
+  });
 });

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace varnel::host::gtk {
 
@@ -46,8 +47,11 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
                                                            : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
 }
 
-// GTK has one theme setting for the whole process; a light window makes it light.
-void use_light_theme() {
+// GTK has one theme setting for the whole process; a light window makes it
+// light. `again`: it was made light before, so it is set only where it has
+// changed since: setting it, even to the same value, makes GTK reload the
+// theme and restyle every window, tens of milliseconds on a room's way up.
+void use_light_theme(bool again) {
   // GTK_THEME=Name:dark outranks every setting. Changed here, on the UI thread
   // while the first window is built and no page event can be running yet.
   const char* forced = g_getenv("GTK_THEME");
@@ -56,7 +60,9 @@ void use_light_theme() {
     g_setenv("GTK_THEME", light.c_str(), TRUE);
   }
   GtkSettings* settings = gtk_settings_get_default();
-  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  gboolean dark = TRUE;
+  if (again) g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  if (dark) g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
   char* theme = nullptr;
   g_object_get(settings, "gtk-theme-name", &theme, nullptr);
   if (theme && (g_str_has_suffix(theme, "-dark") || g_str_has_suffix(theme, ":dark"))) {
@@ -163,7 +169,7 @@ bool GtkHost::post_to_ui_thread(std::function<void()> work) {
 
 std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   if (!web_context_) return Error{"the engine has not started"};
-  if (request.options.theme == Theme::light) use_light_theme();
+  if (request.options.theme == Theme::light) use_light_theme(std::exchange(made_light_, true));
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto add_script = [content](std::string_view source, WebKitUserContentInjectedFrames frames) {

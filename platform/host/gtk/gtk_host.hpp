@@ -60,6 +60,7 @@ class GtkHost final : public Host {
   GtkApplication* application_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   WebKitNetworkSession* session_ = nullptr;
+  bool made_light_ = false; // a light window has set GTK's theme; UI thread only
   PermissionPrompts prompts_;
   DesktopNotifications notifications_;
   std::vector<std::unique_ptr<ShellWindow>> windows_; // UI thread only

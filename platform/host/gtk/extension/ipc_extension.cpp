@@ -172,7 +172,9 @@ void run_invoke(JSCValue* resolve, JSCValue* reject, gpointer data) {
     }
     if (command == "event.listen" && jsc_value_is_object(invoke->args)) {
       JSCValue* candidate = jsc_value_object_get_property(invoke->args, "handler");
-      if (jsc_value_is_function(candidate)) {
+      // Asked of anything but an object, the engine first builds a TypeError,
+      // stack trace included: most of a call's own cost.
+      if (jsc_value_is_object(candidate) && jsc_value_is_function(candidate)) {
         handler = candidate;
       } else {
         g_object_unref(candidate);
