@@ -85,6 +85,15 @@ export async function nextPage(path, since, what = path) {
     { since, timeout: 30000, what: `the page ${what}` }));
 }
 
+// A shell started as `startShell` starts it, its main page, and its main
+// window once it is on screen.
+export async function startShellOnScreen(options) {
+  const shell = startShell(options);
+  const main = await shell.mainPage();
+  const window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
+  return { shell, main, window };
+}
+
 // Starts the shell; `stop` ends it if a test has not. `command` wraps it (in a
 // namespace of its own, say), as [program, ...args] before the shell's path.
 export function startShell({ profile = newProfile(), env = {}, command = [] } = {}) {

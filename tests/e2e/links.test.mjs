@@ -2,7 +2,7 @@
 // open recorder named by the profile's mimeapps.list.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
-import { DOMAIN, FOREIGN, clickElement, opened, openedAfter, site, startShell, until } from './harness.mjs';
+import { DOMAIN, FOREIGN, clickElement, opened, openedAfter, site, startShellOnScreen } from './harness.mjs';
 
 describe('foreign links', () => {
   let shell;
@@ -10,9 +10,7 @@ describe('foreign links', () => {
   let window;
 
   before(async () => {
-    shell = startShell();
-    main = await shell.mainPage();
-    window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
+    ({ shell, main, window } = await startShellOnScreen());
   });
 
   const links = [

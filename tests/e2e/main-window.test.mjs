@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DESKTOP_QUERY, DOMAIN, MAIN_PATH, newProfile, site, startShell, until } from './harness.mjs';
+import { DESKTOP_QUERY, DOMAIN, MAIN_PATH, newProfile, site, startShellOnScreen, until } from './harness.mjs';
 import { resizeWindow } from './x11.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
@@ -21,9 +21,7 @@ describe('the main window', () => {
     mkdirSync(join(profile.dirs.config, 'gtk-4.0'));
     writeFileSync(join(profile.dirs.config, 'gtk-4.0', 'settings.ini'),
       '[Settings]\ngtk-application-prefer-dark-theme=true\n');
-    shell = startShell({ profile, env: { GTK_THEME: 'Adwaita:dark' } });
-    main = await shell.mainPage();
-    window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
+    ({ shell, main, window } = await startShellOnScreen({ profile, env: { GTK_THEME: 'Adwaita:dark' } }));
   });
 
   test('is one frameless window titled Varnel with the app identifier', () => {

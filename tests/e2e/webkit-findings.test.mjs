@@ -2,7 +2,7 @@
 // behaviour open. Each test pins what this engine was seen to do.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
-import { DESKTOP_QUERY, DOMAIN, FOREIGN, clickElement, nextPage, opened, openedAfter, site, startShell, until } from './harness.mjs';
+import { DESKTOP_QUERY, DOMAIN, FOREIGN, clickElement, nextPage, opened, openedAfter, site, startShellOnScreen } from './harness.mjs';
 
 describe('WebKitGTK', () => {
   let shell;
@@ -10,9 +10,7 @@ describe('WebKitGTK', () => {
   let window;
 
   before(async () => {
-    shell = startShell();
-    main = await shell.mainPage();
-    window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
+    ({ shell, main, window } = await startShellOnScreen());
   });
 
   async function goTo(page, path) {
