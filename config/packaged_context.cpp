@@ -1,6 +1,6 @@
 #include "config/packaged_context.hpp"
 
-#include "platform/host/global_api_script.hpp"
+#include "bridge/global_api_script.hpp"
 
 namespace varnel {
 

@@ -2,7 +2,7 @@
 
 #include "platform/url/url.hpp"
 #include "shell/argument_safe_url.hpp"
-#include "shell/error_report.hpp"
+#include "platform/os/error_report.hpp"
 #include "shell/page_event.hpp"
 
 #include <algorithm>
@@ -42,16 +42,18 @@ std::optional<std::string> refusal(const std::string& text) {
 
 } // namespace
 
-void open_external_url(std::string_view payload, const DefaultHandlerOpen& open) {
-  auto request = decode_page_payload<OpenExternalPayload>(payload);
-  if (!request) return;
-  if (auto reason = refusal(request->url)) {
+void open_external_url(const std::string& url, const DefaultHandlerOpen& open) {
+  if (auto reason = refusal(url)) {
     write_error_line(FAILURE, *reason);
     return;
   }
   // Encoded after the checks, which must see the text the page sent. A NUL is
   // among the encoded bytes, so the system's C strings cannot end early either.
-  if (auto error = open(argument_safe_url(request->url))) write_error_line(FAILURE, *error);
+  if (auto error = open(argument_safe_url(url))) write_error_line(FAILURE, *error);
+}
+
+void open_external_payload(std::string_view payload, const DefaultHandlerOpen& open) {
+  if (auto request = decode_page_payload<OpenExternalPayload>(payload)) open_external_url(request->url, open);
 }
 
 } // namespace varnel

@@ -1,6 +1,6 @@
 #include "shell/main_window.hpp"
 
-#include "shell/error_report.hpp"
+#include "platform/os/error_report.hpp"
 #include "shell/shell_constants.hpp"
 #include "shell/shell_window.hpp"
 

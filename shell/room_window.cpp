@@ -1,7 +1,7 @@
 #include "shell/room_window.hpp"
 
 #include "platform/host/host_names.hpp"
-#include "shell/error_report.hpp"
+#include "platform/os/error_report.hpp"
 #include "shell/page_event.hpp"
 #include "shell/shell_constants.hpp"
 #include "shell/shell_window.hpp"

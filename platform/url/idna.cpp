@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/url/code_points.hpp"
-#include "platform/url/host.hpp"
+#include "platform/url/url_host.hpp"
 #include "platform/url/url.hpp"
 #include "platform/url/utf8.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/url/code_points.hpp"
-#include "platform/url/host.hpp"
+#include "platform/url/url_host.hpp"
 #include "platform/url/percent_encode.hpp"
 #include "platform/url/url.hpp"
 #include "platform/url/utf8.hpp"

@@ -49,7 +49,8 @@ void setup(host::App app) {
 
 int main() {
   const PackagedContext context = build_packaged_context();
-  auto error = host::gtk::run_gtk_host(context, host::ManagedState{}, setup);
+  host::gtk::GtkHost gtk_host(context, {.open_foreign_link = [](const std::string&) {}});
+  auto error = gtk_host.run(host::ManagedState{}, setup);
   if (error) std::fprintf(stderr, "%s\n", error->text.c_str());
   return error ? 1 : 0;
 }

@@ -8,7 +8,7 @@
 #include "shell/page_event.hpp"
 #include "shell/room_window.hpp"
 #include "shell/shell_constants.hpp"
-#include "shell/setup.hpp"
+#include "app/setup.hpp"
 #include "shell/win_registry.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "platform/host/gtk/calls.hpp"
 
-#include <cstdio>
+#include "platform/os/error_report.hpp"
 
 namespace varnel::host::gtk {
 namespace {
@@ -11,8 +11,8 @@ void on_probed(GObject* view, GAsyncResult* result, gpointer) {
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
   if (!value) return;
   if (!jsc_value_to_boolean(value)) {
-    std::fprintf(stderr, "calls unavailable: this WebKitGTK was built without WebRTC; voice and video calls "
-                         "need a WebKitGTK built with WebRTC\n");
+    write_error_line("calls unavailable", "this WebKitGTK was built without WebRTC; voice and video calls need a "
+                                          "WebKitGTK built with WebRTC");
   }
   g_object_unref(value);
 }

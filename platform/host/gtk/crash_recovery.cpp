@@ -3,7 +3,7 @@
 #include "platform/host/gtk/local_page_view.hpp"
 #include "platform/host/local_pages.hpp"
 #include "platform/host/renderer_crashes.hpp"
-#include "shell/error_report.hpp"
+#include "platform/os/error_report.hpp"
 
 namespace varnel::host::gtk {
 

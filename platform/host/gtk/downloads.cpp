@@ -1,6 +1,7 @@
 #include "platform/host/gtk/downloads.hpp"
 
 #include "platform/host/download_name.hpp"
+#include "platform/os/error_report.hpp"
 
 #include <fcntl.h>
 #include <glib/gstdio.h>
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -93,7 +93,7 @@ void on_finished(WebKitDownload* download, gpointer data) {
   if (name) {
     notify_desktop(*saving->notifications, id, "Download finished", *name);
   } else {
-    std::fprintf(stderr, "download failed: %s: %s\n", saving->name.c_str(), saving->failure->c_str());
+    write_error_line("download failed", saving->name + ": " + *saving->failure);
     notify_desktop(*saving->notifications, id, "Download failed", saving->name + ": " + *saving->failure);
   }
 }
@@ -109,8 +109,8 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
 
 } // namespace
 
-void save_downloads(WebKitNetworkSession* session, DesktopNotifications& notifications) {
-  g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), &notifications);
+void save_downloads(WebKitNetworkSession* session, DesktopNotifications& notifications, SignalConnections& owner) {
+  owner.connect(session, "download-started", G_CALLBACK(on_download_started), &notifications);
 }
 
 } // namespace varnel::host::gtk

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "platform/host/gtk/notifications.hpp"
+#include "platform/host/gtk/signal_connections.hpp"
 
 #include <webkit/webkit.h>
 
 namespace varnel::host::gtk {
 
-void save_downloads(WebKitNetworkSession* session, DesktopNotifications& notifications);
+// The handler goes with `owner`, which must not outlive `notifications`.
+void save_downloads(WebKitNetworkSession* session, DesktopNotifications& notifications, SignalConnections& owner);
 
 } // namespace varnel::host::gtk

@@ -23,12 +23,14 @@
 
 namespace varnel::host::gtk {
 
-struct GtkHost::ShellWindow {
+// A window of the host's: GTK holds it until it is destroyed, and this entry
+// goes then, its handlers with it.
+struct GtkHost::HostWindow {
   std::string label;
   GtkWindow* window;
   WebKitWebView* view;
-  PointerPress press;                    // the press a move starts from
   std::set<std::string, std::less<>> listened; // events the current document listens for
+  SignalConnections signals;                   // handlers whose data is the host's
 };
 
 namespace {
@@ -73,14 +75,14 @@ void use_light_theme(bool again) {
 
 } // namespace
 
-GtkHost::GtkHost(const PackagedContext& context) : Host(context.permissions), context_(context) {}
+GtkHost::GtkHost(const PackagedContext& context, GtkHostHooks hooks)
+    : Host(context.permissions), context_(context), hooks_(std::move(hooks)) {}
 
 GtkHost::~GtkHost() {
   stop_ui_thread();
   events().stop();
-  if (session_) g_object_unref(session_);
-  if (web_context_) g_object_unref(web_context_);
-  if (application_) g_object_unref(application_);
+  signals_.disconnect_all();
+  windows_.clear();
 }
 
 std::optional<Error> GtkHost::run(ManagedState state, SetupHook setup) {
@@ -94,9 +96,9 @@ std::optional<Error> GtkHost::run(ManagedState state, SetupHook setup) {
   g_set_prgname(identifier.c_str());
   g_set_application_name(std::string(context_.settings.product_name).c_str());
   // Not unique: a second start runs a second, independent shell.
-  application_ = gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
-  g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
-  int status = g_application_run(G_APPLICATION(application_), 0, nullptr);
+  application_ = GObjectRef(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
+  signals_.connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
+  int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
   stop_ui_thread();
   events().stop();
   if (start_error_) return start_error_;
@@ -116,28 +118,29 @@ std::optional<Error> GtkHost::start_engine() {
 
   auto folder = extension_folder();
   if (!folder) return Error{"the web-process extension is missing"};
-  web_context_ = webkit_web_context_new();
-  webkit_web_context_set_web_process_extensions_directory(web_context_, folder->c_str());
+  web_context_ = GObjectRef(webkit_web_context_new());
+  WebKitWebContext* web_context = web_context_.get();
+  webkit_web_context_set_web_process_extensions_directory(web_context, folder->c_str());
   // Without this, before the first load, the sandboxed web process cannot
   // read the extension and pages silently get no IPC object.
-  webkit_web_context_add_path_to_sandbox(web_context_, folder->c_str(), TRUE);
-  serve_packaged_assets(web_context_, context_.assets);
-  enable_spell_checking(web_context_);
+  webkit_web_context_add_path_to_sandbox(web_context, folder->c_str(), TRUE);
+  serve_packaged_assets(web_context, context_.assets);
+  enable_spell_checking(web_context);
 
   // One profile for all windows: a login in one holds in every other.
   const std::string data = profile_folder(g_get_user_data_dir(), identifier);
   const std::string cache = profile_folder(g_get_user_cache_dir(), identifier);
-  session_ = webkit_network_session_new(data.c_str(), cache.c_str());
+  session_ = GObjectRef(webkit_network_session_new(data.c_str(), cache.c_str()));
   const std::string cookies = data + "/cookies.sqlite";
-  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_),
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
   prompts_ = {&context_.permissions, data + "/site-permissions", {}};
-  start_permission_prompts(prompts_, web_context_);
-  notifications_.application = application_;
+  start_permission_prompts(prompts_, web_context, signals_);
+  notifications_.application = application_.get();
   notifications_.icon_name = identifier;
-  start_desktop_notifications(notifications_);
-  save_downloads(session_, notifications_);
+  start_desktop_notifications(notifications_, signals_);
+  save_downloads(session_.get(), notifications_, signals_);
   return std::nullopt;
 }
 
@@ -146,7 +149,7 @@ void GtkHost::on_activate(GApplication*, gpointer self) {
   if (!host->setup_) return; // activated once only
   if (auto error = host->start_engine()) {
     host->start_error_ = std::move(error);
-    g_application_quit(G_APPLICATION(host->application_));
+    g_application_quit(G_APPLICATION(host->application_.get()));
     return;
   }
   SetupHook setup = std::exchange(host->setup_, nullptr);
@@ -171,11 +174,11 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   if (!web_context_) return Error{"the engine has not started"};
   if (request.options.theme == Theme::light) use_light_theme(std::exchange(made_light_, true));
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  auto add_script = [content](std::string_view source, WebKitUserContentInjectedFrames frames) {
+  GObjectRef content(webkit_user_content_manager_new());
+  auto add_script = [&content](std::string_view source, WebKitUserContentInjectedFrames frames) {
     WebKitUserScript* script = webkit_user_script_new(std::string(source).c_str(), frames,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
+    webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
   };
   for (std::string_view source : context_.global_api_scripts) add_script(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
@@ -184,25 +187,32 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
                script.top_level_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   }
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings, acceleration_policy());
+  GObjectRef settings(webkit_settings_new());
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), acceleration_policy());
 #ifndef NDEBUG
-  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
 #endif
   // Related views share one web process: every window shows the same site,
-  // and each further process would cost tens of megabytes.
+  // and each further process would cost tens of megabytes. A related view
+  // takes its context and session from the view it is related to; naming
+  // them as well makes the engine log a critical warning per window.
   WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->view;
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
-                                            session_, "related-view", related, "user-content-manager", content,
-                                            "settings", settings, nullptr));
-  g_object_unref(content);
-  g_object_unref(settings);
-  watch_permission_requests(prompts_, view);
-  show_page_notifications(notifications_, view);
+  auto* view = WEBKIT_WEB_VIEW(
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content.get(),
+                             "settings", settings.get(), nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "network-session",
+                             session_.get(), "user-content-manager", content.get(), "settings", settings.get(),
+                             nullptr));
+  auto entry = std::make_unique<HostWindow>();
+  entry->label = request.label;
+  entry->view = view;
+  watch_permission_requests(prompts_, view, entry->signals);
+  show_page_notifications(notifications_, view, entry->signals);
   enable_calls(view);
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
-  gtk_window_set_application(window, application_);
+  entry->window = window;
+  gtk_window_set_application(window, application_.get());
   const WindowOptions& options = request.options;
   if (options.title) gtk_window_set_title(window, options.title->c_str());
   if (options.inner_size) gtk_window_set_default_size(window, options.inner_size->width, options.inner_size->height);
@@ -213,31 +223,30 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   gtk_window_set_decorated(window, options.decorations);
   gtk_window_set_child(window, GTK_WIDGET(view));
 
-  auto shell_window = std::make_unique<ShellWindow>(ShellWindow{request.label, window, view, {}, {}});
-  watch_pointer_presses(window, &shell_window->press, !options.decorations && options.resizable);
+  watch_pointer_presses(window, !options.decorations && options.resizable);
   if (options.centred && options.inner_size) centre_on_primary_work_area(window, *options.inner_size);
 
-  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
-  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  refuse_new_windows(view);
+  entry->signals.connect(window, "destroy", G_CALLBACK(on_destroy), this);
+  entry->signals.connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
+  entry->signals.connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  refuse_new_windows(view, hooks_.open_foreign_link, entry->signals);
   drop_unparsable_navigations(view);
   bind_window_keys(window, view);
   recover_from_crashes(view, request.label);
   show_load_failures(view, request.label);
-  windows_.push_back(std::move(shell_window));
+  windows_.push_back(std::move(entry));
 
   webkit_web_view_load_uri(view, request.url.c_str());
   gtk_window_present(window);
   return std::nullopt;
 }
 
-GtkHost::ShellWindow* GtkHost::window_by_label(std::string_view label) {
+GtkHost::HostWindow* GtkHost::window_by_label(std::string_view label) {
   auto found = std::ranges::find(windows_, label, [](const auto& w) { return std::string_view(w->label); });
   return found == windows_.end() ? nullptr : found->get();
 }
 
-GtkHost::ShellWindow* GtkHost::window_by_view(WebKitWebView* view) {
+GtkHost::HostWindow* GtkHost::window_by_view(WebKitWebView* view) {
   auto found = std::ranges::find(windows_, view, [](const auto& w) { return w->view; });
   return found == windows_.end() ? nullptr : found->get();
 }
@@ -255,7 +264,7 @@ std::vector<std::string> GtkHost::do_window_labels() {
 }
 
 void GtkHost::do_window_command(std::string_view label, WindowCommand command) {
-  ShellWindow* w = window_by_label(label);
+  HostWindow* w = window_by_label(label);
   if (!w) return;
   switch (command) {
     case WindowCommand::close: gtk_window_close(w->window); break;
@@ -270,12 +279,12 @@ void GtkHost::do_window_command(std::string_view label, WindowCommand command) {
       }
       break;
     case WindowCommand::focus: gtk_window_present(w->window); break;
-    case WindowCommand::begin_move: begin_move(w->window, w->press); break;
+    case WindowCommand::begin_move: begin_move(w->window); break;
   }
 }
 
 void GtkHost::do_listen_page(std::string_view label, std::string_view event) {
-  if (ShellWindow* w = window_by_label(label)) w->listened.emplace(event);
+  if (HostWindow* w = window_by_label(label)) w->listened.emplace(event);
 }
 
 void GtkHost::do_emit_to_pages(std::string_view event, std::string_view payload) {
@@ -291,7 +300,7 @@ bool GtkHost::answer_page(WebKitWebView* view, WebKitUserMessage* message) {
   if (g_strcmp0(webkit_user_message_get_name(message), INVOKE_MESSAGE) != 0) return false;
   std::optional<Error> error;
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  ShellWindow* w = window_by_view(view);
+  HostWindow* w = window_by_view(view);
   if (!w) {
     error = Error{"the window is gone"};
   } else if (shows_local_page(view)) {
@@ -319,16 +328,11 @@ gboolean GtkHost::on_user_message(WebKitWebView* view, WebKitUserMessage* messag
 void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   // A new document has listened for nothing yet.
-  if (ShellWindow* w = static_cast<GtkHost*>(self)->window_by_view(view)) w->listened.clear();
+  if (HostWindow* w = static_cast<GtkHost*>(self)->window_by_view(view)) w->listened.clear();
 }
 
 void GtkHost::on_destroy(GtkWidget* window, gpointer self) {
   static_cast<GtkHost*>(self)->forget(GTK_WINDOW(window));
-}
-
-std::optional<Error> run_gtk_host(const PackagedContext& context, ManagedState state, SetupHook setup) {
-  GtkHost host(context);
-  return host.run(std::move(state), setup);
 }
 
 } // namespace varnel::host::gtk

@@ -3,8 +3,11 @@
 // web-process extension.
 #pragma once
 
+#include "platform/host/gtk/gobject_ref.hpp"
+#include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/notifications.hpp"
 #include "platform/host/gtk/permission_prompts.hpp"
+#include "platform/host/gtk/signal_connections.hpp"
 #include "platform/host/host.hpp"
 
 #include <webkit/webkit.h>
@@ -18,9 +21,16 @@
 
 namespace varnel::host::gtk {
 
+// What the backend tells the layer above, handed down by the program, the way
+// a widget's signal reaches the window that connected to it. UI thread.
+struct GtkHostHooks {
+  // A web address that a page asked the engine to open in a window of its own.
+  ForeignLinkHook open_foreign_link;
+};
+
 class GtkHost final : public Host {
  public:
-  explicit GtkHost(const PackagedContext& context);
+  GtkHost(const PackagedContext& context, GtkHostHooks hooks);
   ~GtkHost() override;
 
   GtkHost(const GtkHost&) = delete;
@@ -40,11 +50,11 @@ class GtkHost final : public Host {
   void do_emit_to_pages(std::string_view event, std::string_view payload) override;
 
  private:
-  struct ShellWindow;
+  struct HostWindow;
 
   std::optional<Error> start_engine();
-  ShellWindow* window_by_label(std::string_view label);
-  ShellWindow* window_by_view(WebKitWebView* view);
+  HostWindow* window_by_label(std::string_view label);
+  HostWindow* window_by_view(WebKitWebView* view);
   void forget(GtkWindow* window);
   bool answer_page(WebKitWebView* view, WebKitUserMessage* message);
 
@@ -54,19 +64,19 @@ class GtkHost final : public Host {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   const PackagedContext& context_;
+  const GtkHostHooks hooks_;
   SetupHook setup_ = nullptr;
   std::optional<Error> start_error_;
   std::thread::id ui_thread_;
-  GtkApplication* application_ = nullptr;
-  WebKitWebContext* web_context_ = nullptr;
-  WebKitNetworkSession* session_ = nullptr;
+  GObjectRef<GtkApplication> application_;
+  GObjectRef<WebKitWebContext> web_context_;
+  GObjectRef<WebKitNetworkSession> session_;
   bool made_light_ = false; // a light window has set GTK's theme; UI thread only
   PermissionPrompts prompts_;
   DesktopNotifications notifications_;
-  std::vector<std::unique_ptr<ShellWindow>> windows_; // UI thread only
+  std::vector<std::unique_ptr<HostWindow>> windows_; // UI thread only
+  // Last, so first to go: the handlers reach the members above.
+  SignalConnections signals_;
 };
-
-// A RunHost for run_shell.
-std::optional<Error> run_gtk_host(const PackagedContext& context, ManagedState state, SetupHook setup);
 
 } // namespace varnel::host::gtk

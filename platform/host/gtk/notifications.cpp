@@ -9,21 +9,21 @@ constexpr const char* ACTIVATE_ACTION = "page-notification";
 
 std::string desktop_id(std::uint64_t id) { return "page-" + std::to_string(id); }
 
-GNotification* new_notification(const DesktopNotifications& notifications, const std::string& title,
-                                 const std::string& body) {
-  GNotification* notification = g_notification_new(title.c_str());
-  if (!body.empty()) g_notification_set_body(notification, body.c_str());
-  GIcon* icon = g_themed_icon_new(notifications.icon_name.c_str());
-  g_notification_set_icon(notification, icon);
-  g_object_unref(icon);
+GObjectRef<GNotification> new_notification(const DesktopNotifications& notifications, const std::string& title,
+                                            const std::string& body) {
+  GObjectRef notification(g_notification_new(title.c_str()));
+  if (!body.empty()) g_notification_set_body(notification.get(), body.c_str());
+  GObjectRef icon(g_themed_icon_new(notifications.icon_name.c_str()));
+  g_notification_set_icon(notification.get(), icon.get());
   return notification;
 }
 
 void forget(DesktopNotifications& notifications, std::uint64_t id) {
   auto found = notifications.shown.find(id);
   if (found == notifications.shown.end()) return;
-  g_weak_ref_clear(&found->second.window);
-  g_object_unref(found->second.notification);
+  DesktopNotifications::Shown& entry = found->second;
+  g_signal_handler_disconnect(entry.notification.get(), entry.closed_handler);
+  g_weak_ref_clear(&entry.window);
   notifications.shown.erase(found);
 }
 
@@ -36,13 +36,12 @@ void on_activate(GSimpleAction*, GVariant* parameter, gpointer data) {
     gtk_window_present(window);
     g_object_unref(window);
   }
-  webkit_notification_clicked(found->second.notification);
+  webkit_notification_clicked(found->second.notification.get());
 }
 
 void on_closed(WebKitNotification* notification, gpointer data) {
   auto& notifications = *static_cast<DesktopNotifications*>(data);
   const std::uint64_t id = webkit_notification_get_id(notification);
-  g_signal_handlers_disconnect_by_data(notification, data);
   g_application_withdraw_notification(G_APPLICATION(notifications.application), desktop_id(id).c_str());
   forget(notifications, id);
 }
@@ -52,39 +51,40 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   const std::uint64_t id = webkit_notification_get_id(notification);
   const char* title = webkit_notification_get_title(notification);
   const char* body = webkit_notification_get_body(notification);
-  GNotification* shown = new_notification(notifications, title ? title : "", body ? body : "");
+  GObjectRef shown = new_notification(notifications, title ? title : "", body ? body : "");
   const std::string action = std::string("app.") + ACTIVATE_ACTION;
-  g_notification_set_default_action_and_target(shown, action.c_str(), "t", static_cast<guint64>(id));
+  g_notification_set_default_action_and_target(shown.get(), action.c_str(), "t", static_cast<guint64>(id));
 
   forget(notifications, id);
   auto& entry = notifications.shown[id];
-  entry.notification = WEBKIT_NOTIFICATION(g_object_ref(notification));
+  entry.notification = share(notification);
   g_weak_ref_init(&entry.window, gtk_widget_get_root(GTK_WIDGET(view)));
-  g_signal_connect(notification, "closed", G_CALLBACK(on_closed), &notifications);
+  entry.closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(on_closed), &notifications);
 
-  g_application_send_notification(G_APPLICATION(notifications.application), desktop_id(id).c_str(), shown);
-  g_object_unref(shown);
+  g_application_send_notification(G_APPLICATION(notifications.application), desktop_id(id).c_str(), shown.get());
   return TRUE;
 }
 
 } // namespace
 
-void start_desktop_notifications(DesktopNotifications& notifications) {
-  GSimpleAction* action = g_simple_action_new(ACTIVATE_ACTION, G_VARIANT_TYPE_UINT64);
-  g_signal_connect(action, "activate", G_CALLBACK(on_activate), &notifications);
-  g_action_map_add_action(G_ACTION_MAP(notifications.application), G_ACTION(action));
-  g_object_unref(action);
+DesktopNotifications::~DesktopNotifications() {
+  while (!shown.empty()) forget(*this, shown.begin()->first);
 }
 
-void show_page_notifications(DesktopNotifications& notifications, WebKitWebView* view) {
-  g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), &notifications);
+void start_desktop_notifications(DesktopNotifications& notifications, SignalConnections& owner) {
+  GObjectRef action(g_simple_action_new(ACTIVATE_ACTION, G_VARIANT_TYPE_UINT64));
+  owner.connect(action.get(), "activate", G_CALLBACK(on_activate), &notifications);
+  g_action_map_add_action(G_ACTION_MAP(notifications.application), G_ACTION(action.get()));
+}
+
+void show_page_notifications(DesktopNotifications& notifications, WebKitWebView* view, SignalConnections& owner) {
+  owner.connect(view, "show-notification", G_CALLBACK(on_show_notification), &notifications);
 }
 
 void notify_desktop(DesktopNotifications& notifications, const std::string& id, const std::string& title,
                     const std::string& body) {
-  GNotification* notification = new_notification(notifications, title, body);
-  g_application_send_notification(G_APPLICATION(notifications.application), id.c_str(), notification);
-  g_object_unref(notification);
+  GObjectRef notification = new_notification(notifications, title, body);
+  g_application_send_notification(G_APPLICATION(notifications.application), id.c_str(), notification.get());
 }
 
 } // namespace varnel::host::gtk

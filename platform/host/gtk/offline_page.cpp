@@ -2,7 +2,7 @@
 
 #include "platform/host/gtk/local_page_view.hpp"
 #include "platform/host/local_pages.hpp"
-#include "shell/error_report.hpp"
+#include "platform/os/error_report.hpp"
 
 #include <optional>
 #include <set>

@@ -1,11 +1,11 @@
 #include "platform/host/gtk/permission_prompts.hpp"
 
 #include "platform/host/site_permission.hpp"
+#include "platform/os/error_report.hpp"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -49,7 +49,7 @@ void save(const PermissionPrompts& prompts) {
   // the old answers or the new ones, never half a file.
   if (!g_file_set_contents_full(prompts.file.c_str(), text.data(), static_cast<gssize>(text.size()),
                                 G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
-    std::fprintf(stderr, "failed to save permission answers: %s\n", error->message);
+    write_error_line("failed to save permission answers", error->message);
     g_error_free(error);
   }
 }
@@ -175,20 +175,20 @@ void on_initialize_notification_permissions(WebKitWebContext* context, gpointer 
 
 } // namespace
 
-void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context) {
+void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context, SignalConnections& owner) {
   char* text = nullptr;
   gsize length = 0;
   if (g_file_get_contents(prompts.file.c_str(), &text, &length, nullptr)) {
     prompts.remembered = parse_remembered_answers(std::string_view(text, length));
     g_free(text);
   }
-  g_signal_connect(context, "initialize-notification-permissions",
-                   G_CALLBACK(on_initialize_notification_permissions), &prompts);
+  owner.connect(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notification_permissions),
+                &prompts);
 }
 
-void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view) {
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &prompts);
-  g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), &prompts);
+void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view, SignalConnections& owner) {
+  owner.connect(view, "permission-request", G_CALLBACK(on_permission_request), &prompts);
+  owner.connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), &prompts);
 }
 
 } // namespace varnel::host::gtk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/permission_set.hpp"
+#include "platform/host/gtk/signal_connections.hpp"
 #include "platform/host/remembered_answers.hpp"
 
 #include <webkit/webkit.h>
@@ -20,9 +21,10 @@ struct PermissionPrompts {
 
 // Reads the remembered answers and tells the engine which origins already
 // have notifications.
-void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context);
+// The handlers go with `owner`, which must not outlive `prompts`.
+void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context, SignalConnections& owner);
 
 // Answers every request and permission query of `view`'s pages.
-void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view);
+void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view, SignalConnections& owner);
 
 } // namespace varnel::host::gtk

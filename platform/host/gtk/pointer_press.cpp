@@ -5,11 +5,14 @@ namespace {
 
 constexpr double EDGE = 6; // logical pixels that start a resize
 
+// Owned by the window's controller, so it lives exactly as long as the window.
 struct Watch {
   GtkWindow* window;
-  PointerPress* press;
+  PointerPress press;
   bool resize_edges;
 };
+
+constexpr char WATCH_KEY[] = "varnel-pointer-watch";
 
 GdkToplevel* toplevel_of(GtkWindow* window) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
@@ -37,12 +40,12 @@ gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
   auto* watch = static_cast<Watch*>(data);
   const GdkEventType type = gdk_event_get_event_type(event);
   if (type == GDK_BUTTON_RELEASE) {
-    watch->press->held = false;
+    watch->press.held = false;
     return GDK_EVENT_PROPAGATE;
   }
   if (type != GDK_BUTTON_PRESS) return GDK_EVENT_PROPAGATE;
 
-  PointerPress& press = *watch->press;
+  PointerPress& press = watch->press;
   press.held = true;
   press.device = gdk_event_get_device(event);
   press.button = gdk_button_event_get_button(event);
@@ -65,17 +68,21 @@ gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
 
 } // namespace
 
-void watch_pointer_presses(GtkWindow* window, PointerPress* press, bool resize_edges) {
+void watch_pointer_presses(GtkWindow* window, bool resize_edges) {
   GtkEventController* controller = gtk_event_controller_legacy_new();
   // Capture phase: the window sees the press before the web view takes it.
   gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
-  auto* watch = new Watch{window, press, resize_edges};
+  auto* watch = new Watch{window, {}, resize_edges};
+  g_object_set_data(G_OBJECT(window), WATCH_KEY, watch);
   g_signal_connect_data(controller, "event", G_CALLBACK(on_event), watch,
                         [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags{});
   gtk_widget_add_controller(GTK_WIDGET(window), controller);
 }
 
-void begin_move(GtkWindow* window, const PointerPress& press) {
+void begin_move(GtkWindow* window) {
+  const auto* watch = static_cast<const Watch*>(g_object_get_data(G_OBJECT(window), WATCH_KEY));
+  if (!watch) return;
+  const PointerPress& press = watch->press;
   if (!press.held || !press.device) return;
   if (GdkToplevel* toplevel = toplevel_of(window)) {
     gdk_toplevel_begin_move(toplevel, press.device, static_cast<int>(press.button), press.x, press.y, press.time);

@@ -16,13 +16,13 @@ struct PointerPress {
   guint32 time = 0;
 };
 
-// Records presses into `press` (which must outlive `window`) before the web
-// view sees them. With `resize_edges`, a press on the window's outer few
-// pixels starts the window manager's resize instead.
-void watch_pointer_presses(GtkWindow* window, PointerPress* press, bool resize_edges);
+// Records `window`'s presses, kept with the window, before the web view sees
+// them. With `resize_edges`, a press on the window's outer few pixels starts
+// the window manager's resize instead.
+void watch_pointer_presses(GtkWindow* window, bool resize_edges);
 
 // Starts the window manager's move from the held press; nothing once the
 // button is up, so that a late call cannot start a move that no release ends.
-void begin_move(GtkWindow* window, const PointerPress& press);
+void begin_move(GtkWindow* window);
 
 } // namespace varnel::host::gtk

@@ -72,7 +72,7 @@ void bind_window_keys(GtkWindow* window, WebKitWebView* view) {
   // Before the view: a page cannot keep these keys from the window.
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key), view);
+  g_signal_connect_object(keys, "key-pressed", G_CALLBACK(on_key), view, GConnectFlags{});
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
 
   // Discrete: a touchpad's smooth scrolling zooms one step per notch's worth.
@@ -80,7 +80,7 @@ void bind_window_keys(GtkWindow* window, WebKitWebView* view) {
       gtk_event_controller_scroll_new(GtkEventControllerScrollFlags(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL |
                                                                     GTK_EVENT_CONTROLLER_SCROLL_DISCRETE));
   gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
-  g_signal_connect(wheel, "scroll", G_CALLBACK(on_scroll), view);
+  g_signal_connect_object(wheel, "scroll", G_CALLBACK(on_scroll), view, GConnectFlags{});
   gtk_widget_add_controller(GTK_WIDGET(window), wheel);
 }
 

@@ -1,7 +1,7 @@
 #include "config/packaged_context.hpp"
 
 #include "build_config.hpp"
-#include "platform/host/global_api_script.hpp"
+#include "bridge/global_api_script.hpp"
 
 #include <gtest/gtest.h>
 

@@ -38,7 +38,7 @@ struct RecordingOpener {
 std::pair<std::vector<std::string>, std::string> handle(const std::string& payload) {
   RecordingOpener opener;
   ::testing::internal::CaptureStderr();
-  open_external_url(payload, opener.function());
+  open_external_payload(payload, opener.function());
   return {opener.opened, ::testing::internal::GetCapturedStderr()};
 }
 
@@ -113,7 +113,7 @@ TEST(ExternalOpener, ASystemFailureIsOneLine) {
   RecordingOpener opener;
   opener.failure = "No application is registered as handling this file";
   ::testing::internal::CaptureStderr();
-  open_external_url(url_payload("https://example.com/"), opener.function());
+  open_external_payload(url_payload("https://example.com/"), opener.function());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "failed to open external url: No application is registered as handling this file\n");
   EXPECT_THAT(opener.opened, ElementsAre("https://example.com/"));
@@ -124,7 +124,7 @@ TEST(ExternalOpener, EachEventThroughTheHostOpensOnce) {
   host::testing::TestHost host;
   ASSERT_EQ(host::App(host)->listen(EVENT_OPEN_EXTERNAL,
                                     [open = opener.function()](std::string_view payload) {
-                                      open_external_url(payload, open);
+                                      open_external_payload(payload, open);
                                     }),
             std::nullopt);
   host.emit(EVENT_OPEN_EXTERNAL, url_payload("https://example.com/a?x=1&y=2"));

@@ -3,7 +3,7 @@
 
 #include "platform/host/testing/test_host.hpp"
 #include "shell/page_event.hpp"
-#include "shell/startup.hpp"
+#include "app/startup.hpp"
 #include "shell/win_registry.hpp"
 
 #include <gtest/gtest.h>

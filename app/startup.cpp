@@ -1,9 +1,9 @@
-#include "shell/startup.hpp"
+#include "app/startup.hpp"
 
 #include "config/packaged_context.hpp"
 #include "platform/os/environment.hpp"
-#include "shell/error_report.hpp"
-#include "shell/setup.hpp"
+#include "platform/os/error_report.hpp"
+#include "app/setup.hpp"
 #include "shell/shell_constants.hpp"
 #include "shell/win_registry.hpp"
 

@@ -1,4 +1,4 @@
-#include "shell/error_report.hpp"
+#include "platform/os/error_report.hpp"
 
 #include <cstdio>
 #include <cstdlib>

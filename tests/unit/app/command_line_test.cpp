@@ -1,4 +1,4 @@
-#include "shell/command_line.hpp"
+#include "app/command_line.hpp"
 
 #include "build_config.hpp"
 

@@ -1,4 +1,4 @@
-// The shell's process entry, called by the platform's main with its host.
+// Start-up, called by main with the platform's host.
 #pragma once
 
 #include "platform/host/host.hpp"

@@ -1,4 +1,4 @@
-#include "platform/url/host.hpp"
+#include "platform/url/url_host.hpp"
 
 #include <array>
 #include <cstdint>

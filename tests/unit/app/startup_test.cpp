@@ -1,9 +1,9 @@
-#include "shell/startup.hpp"
+#include "app/startup.hpp"
 
 #include "platform/host/testing/test_host.hpp"
-#include "running_shell.hpp"
+#include "../shell/running_shell.hpp"
 #include "shell/main_window.hpp"
-#include "shell/setup.hpp"
+#include "app/setup.hpp"
 #include "shell/shell_constants.hpp"
 #include "shell/win_registry.hpp"
 

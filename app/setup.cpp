@@ -1,7 +1,7 @@
-#include "shell/setup.hpp"
+#include "app/setup.hpp"
 
 #include "platform/os/default_handler.hpp"
-#include "shell/error_report.hpp"
+#include "platform/os/error_report.hpp"
 #include "shell/external_opener.hpp"
 #include "shell/main_window.hpp"
 #include "shell/page_event.hpp"
@@ -23,7 +23,7 @@ void listen_or_exit(host::App app, std::string_view event, host::EventHandler ha
 void setup_shell(host::App app) {
   listen_or_exit(app, EVENT_OPEN_WINDOW, [app](std::string_view payload) { open_room_window(app, payload); });
   listen_or_exit(app, EVENT_OPEN_EXTERNAL, [](std::string_view payload) {
-    open_external_url(payload, os::open_with_default_handler);
+    open_external_payload(payload, os::open_with_default_handler);
   });
   open_main_window(app, MAIN_URL);
 }

@@ -1,7 +1,7 @@
-#include "shell/command_line.hpp"
+#include "app/command_line.hpp"
 
 #include "build_config.hpp"
-#include "shell/error_report.hpp"
+#include "platform/os/error_report.hpp"
 
 #include <cerrno>
 #include <cstdio>

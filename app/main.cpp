@@ -1,0 +1,21 @@
+// The shell's process on Linux: early options, then the shell on the GTK host.
+#include "app/command_line.hpp"
+#include "app/startup.hpp"
+#include "platform/host/gtk/gtk_host.hpp"
+#include "platform/host/gtk/render_path.hpp"
+#include "platform/os/default_handler.hpp"
+#include "shell/external_opener.hpp"
+
+int main(int argc, char** argv) {
+  using namespace varnel;
+  if (auto status = answer_command_line(argc, argv)) return *status;
+  host::gtk::choose_render_path();
+  return run_shell([](const PackagedContext& context, host::ManagedState state, host::SetupHook setup) {
+    // A link a page would open in a new window of its own is a foreign link,
+    // checked and opened like one.
+    host::gtk::GtkHost host(context, {.open_foreign_link = [](const std::string& url) {
+                                        open_external_url(url, os::open_with_default_handler);
+                                      }});
+    return host.run(std::move(state), setup);
+  });
+}
