@@ -1,5 +1,11 @@
 #include "platform/host/download_name.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
 namespace varnel::host {
 namespace {
 
@@ -9,18 +15,36 @@ constexpr std::size_t MAX_EXTENSION_BYTES = 16;
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// C0, DEL and C1 (U+0080..U+009F, "\xC2\x80".."\xC2\x9F" in UTF-8).
-std::string without_controls(std::string_view text) {
+// Characters that change how the rest of a name reads without showing
+// themselves: controls, format characters (direction overrides and isolates,
+// zero-width ones, U+061C, U+FEFF, tags), line and paragraph separators, and
+// whatever else Unicode says a renderer may leave invisible (variation
+// selectors, Hangul fillers). "invoice\u202Efdp.exe" reads as "invoiceexe.pdf".
+bool is_hidden(UChar32 c) {
+  switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR: return true;
+    default: return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+  }
+}
+
+// Valid UTF-8 without hidden characters. Each ill-formed sequence becomes one
+// U+FFFD, so that what was there still shows.
+std::string readable(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) continue;
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      ++i;
-      continue;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else if (!is_hidden(c)) {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
-    out += text[i];
   }
   return out;
 }
@@ -48,7 +72,7 @@ std::size_t extension_at(std::string_view name) {
 std::string safe_download_name(std::string_view suggested) {
   std::size_t slash = suggested.find_last_of("/\\");
   if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
-  const std::string clean = without_controls(suggested);
+  const std::string clean = readable(suggested);
   std::string name(trimmed(clean));
   if (name.size() > MAX_NAME_BYTES) {
     std::string_view whole = name;

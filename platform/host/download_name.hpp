@@ -8,9 +8,11 @@
 namespace varnel::host {
 
 // The suggested name reduced to a plain base name: what follows the last "/"
-// or "\", without control characters (NUL included), leading dots or
-// surrounding blanks, and short enough to number. "download" when nothing is
-// left ("..", "a/", "").
+// or "\", as valid UTF-8 (U+FFFD for each ill-formed sequence), without
+// characters that do not show (controls, NUL included, format characters such
+// as direction overrides and zero-width ones, other default-ignorables), leading
+// dots or surrounding blanks, and short enough to number. "download" when
+// nothing is left ("..", "a/", "").
 std::string safe_download_name(std::string_view suggested);
 
 // The n-th alternative for a taken name: "report (2).pdf"; n 0 is the name.

@@ -19,16 +19,38 @@ SiteCapability capability_from_name(std::string_view name);
 std::string_view capability_name(SiteCapability capability);
 
 struct RememberedAnswers {
-  std::map<std::pair<std::string, SiteCapability>, SiteAnswer> answers; // by origin and capability
+  using Key = std::pair<std::string, SiteCapability>; // origin and capability
+  std::map<Key, SiteAnswer> answers;                  // what decides: the file's, with this shell's over them
+  std::map<Key, SiteAnswer> unsaved;                  // given here and not yet in the file
 };
 
 std::optional<SiteAnswer> find_answer(const RememberedAnswers& remembered, std::string_view origin,
                                       SiteCapability capability);
+// Counts at once, and is kept until saved.
 void remember(RememberedAnswers& remembered, std::string origin, SiteCapability capability, SiteAnswer answer);
 
 // Lines that do not read as an answer (a damaged or hand-edited file) are
 // dropped: the user is asked again rather than the shell refusing to start.
+// Lines may end in CRLF, and the text may open with a byte order mark.
 RememberedAnswers parse_remembered_answers(std::string_view text);
 std::string serialise_remembered_answers(const RememberedAnswers& remembered);
+
+// The file's text with `given` set over it: their lines replace the ones
+// that answered the same question, and every other line stays as it was,
+// also one this version cannot read.
+std::string merge_remembered_answers(std::string_view text, const std::map<RememberedAnswers::Key, SiteAnswer>& given);
+
+// The answers file, shared by every shell started on the profile. On failure,
+// the system's description of the error.
+//
+// Load: an absent file holds no answers; one that cannot be read is an error
+// and leaves `remembered` as it was.
+std::optional<std::string> load_remembered_answers(const std::string& path, RememberedAnswers& remembered);
+// Save: under a lock on "<path>.lock", reads the file again, sets the unsaved
+// answers over what it holds now (another shell may have saved since), and
+// replaces it whole through a temporary file. `remembered` then holds the
+// file's answers. A file that cannot be read is never saved over: the
+// answers stay unsaved, and the next save tries again.
+std::optional<std::string> save_remembered_answers(const std::string& path, RememberedAnswers& remembered);
 
 } // namespace varnel::host

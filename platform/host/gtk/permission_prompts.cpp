@@ -39,18 +39,13 @@ std::string question(const std::string& origin, const std::vector<SiteCapability
   return "Allow " + origin + " to " + what + "?";
 }
 
-void save(const PermissionPrompts& prompts) {
-  const std::string text = serialise_remembered_answers(prompts.remembered);
+void save(PermissionPrompts& prompts) {
   char* folder = g_path_get_dirname(prompts.file.c_str());
   g_mkdir_with_parents(folder, 0700);
   g_free(folder);
-  GError* error = nullptr;
-  // Written to a temporary file and renamed over the old one: a crash leaves
-  // the old answers or the new ones, never half a file.
-  if (!g_file_set_contents_full(prompts.file.c_str(), text.data(), static_cast<gssize>(text.size()),
-                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
-    write_error_line("failed to save permission answers", error->message);
-    g_error_free(error);
+  // Unsaved answers still count in this run, and go with the next save.
+  if (auto error = save_remembered_answers(prompts.file, prompts.remembered)) {
+    write_error_line("failed to save permission answers", *error);
   }
 }
 
@@ -176,11 +171,8 @@ void on_initialize_notification_permissions(WebKitWebContext* context, gpointer 
 } // namespace
 
 void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context, SignalConnections& owner) {
-  char* text = nullptr;
-  gsize length = 0;
-  if (g_file_get_contents(prompts.file.c_str(), &text, &length, nullptr)) {
-    prompts.remembered = parse_remembered_answers(std::string_view(text, length));
-    g_free(text);
+  if (auto error = load_remembered_answers(prompts.file, prompts.remembered)) {
+    write_error_line("failed to read permission answers", *error);
   }
   owner.connect(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notification_permissions),
                 &prompts);
