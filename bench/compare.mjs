@@ -13,7 +13,7 @@ import { measureBridge } from './bridge_webkit.mjs';
 import { loaded as loadedIn, started } from './loads.mjs';
 import { median, quantile, spread } from './median.mjs';
 import { settledPss } from './processes.mjs';
-import { measureIpc, measureRoomOpen } from './latency.mjs';
+import { measureFlood, measureIpc, measureRoomOpen } from './latency.mjs';
 import { BUILD, roomUrl, startChromium, startMinimal, startShell } from './programs.mjs';
 
 const { values: opts } = parseArgs({
@@ -81,6 +81,8 @@ const ipc = await measureIpc(site, Number(opts['ipc-calls']));
 log('opening a room');
 const { opens: rooms, bridgeRan: roomBridgeRan } = await measureRoomOpen(site, Number(opts['room-trials']));
 bridgeRan &&= roomBridgeRan;
+log('a burst of 10,000 room requests');
+const flood = await measureFlood(site, 10000);
 log('the bridge in WebKitGTK');
 const bridge = await measureBridge({ loads: Number(opts['bridge-loads']) });
 site.close();
@@ -95,6 +97,8 @@ const summary = {
   bridge_ms: bridge.perDocument,
   ipc_ms: m(ipc.batches),
   room_open_vs_webkit: ratio(m(rooms.shell), m(rooms.webkit)),
+  flood_call_ms: flood.callMs,
+  flood_settle_ms: flood.settleMs,
 };
 
 const target = (value, limit) => `${value.toFixed(2)} (target ≤ ${limit}${value <= limit ? ', met' : ', MISSED'})`;
@@ -121,6 +125,9 @@ log('Opening a room, request to the new page\'s first script (ms):');
 log(`  shell "tesk-open-window"      ${spread(rooms.shell, 1)}`);
 log(`  minimal window.open           ${spread(rooms.webkit, 1)}`);
 log(`  shell / minimal               ${target(summary.room_open_vs_webkit, 1.2)}`);
+log(`A burst of 10,000 room requests in one loop, from the loop's end (ms; ${flood.built} room pages loaded):`);
+log(`  flood_call_ms    a host call made right after it settles   ${flood.callMs.toFixed(0)}`);
+log(`  flood_settle_ms  the last room's page has run its first script ${flood.settleMs.toFixed(0)}`);
 log(`The bridge per document in WebKitGTK (${bridge.loads} loads each, ${bridge.bytes} bytes,` +
   ` timer step ${bridge.timerStepMs} ms${bridge.isolated ? '' : ', not isolated'}):`);
 log(`  document start to the page's first script's end: bridge ${bridge.startBridge.toFixed(3)},` +
@@ -132,6 +139,6 @@ log(`  bridge_ms ${target(summary.bridge_ms, 0.3)}`);
 const out = join(BUILD, 'bench');
 mkdirSync(out, { recursive: true });
 writeFileSync(join(out, 'summary.json'), `${JSON.stringify(summary, null, 2)}\n`);
-writeFileSync(join(out, 'figures.json'), `${JSON.stringify({ startup, pss1, pss7, ipc, rooms, bridge }, null, 1)}\n`);
+writeFileSync(join(out, 'figures.json'), `${JSON.stringify({ startup, pss1, pss7, ipc, rooms, flood, bridge }, null, 1)}\n`);
 log(`\nsummary: ${join(out, 'summary.json')}`);
 process.exit(0);

@@ -74,3 +74,32 @@ export async function measureRoomOpen(site, trials, shellOptions = {}) {
     await Promise.all([shell.stop(), webkit?.stop()]);
   }
 }
+
+// A burst of room requests from the main page, as a runaway script sends
+// them: `requests` different rooms in one loop. From the loop's end, the time
+// until a host call made right after it settles, and until the last room's
+// page has run its first script.
+export async function measureFlood(site, requests, shellOptions = {}) {
+  const since = site.mark();
+  const shell = startShell(shellOptions);
+  try {
+    const { load } = await loaded(site, shell, '/desktop', since);
+    const mark = site.mark();
+    const last = `flood-${requests - 1}`;
+    const { end, callMs } = await site.act(load.client, `
+      const ipc = window.__VARNEL_IPC__;
+      for (let i = 0; i < ${requests}; i++) {
+        ipc.invoke('event.emit', { event: 'tesk-open-window',
+          payload: { url: location.origin + '/room/flood-' + i } }).catch(() => {});
+      }
+      const end = performance.timeOrigin + performance.now();
+      await ipc.invoke('event.listen', { event: 'x' });
+      return { end, callMs: performance.timeOrigin + performance.now() - end };`, { timeout: 600000 });
+    const hello = await site.waitFor((e) => e.type === 'hello' && e.path === `/room/${last}`,
+      { since: mark, timeout: 600000, what: `the burst's last room, ${last}` });
+    const built = site.all((e) => e.type === 'hello' && e.path.startsWith('/room/flood-'), mark).length;
+    return { callMs, settleMs: hello.firstLook.at - end, built };
+  } finally {
+    await shell.stop();
+  }
+}

@@ -73,8 +73,8 @@ export async function connectSite(control = process.env.SITE_CONTROL) {
     // Every matching event from `since` on, so far.
     all: (match, since = 0) => events.slice(since).filter(match),
     // Runs an async function body in the page that reported as `client`.
-    async act(client, code) {
-      const answer = await post('/control/act', { client, code });
+    async act(client, code, { timeout } = {}) {
+      const answer = await post('/control/act', { client, code }, timeout);
       if ('error' in answer) throw new Error(`page said: ${answer.error}`);
       return answer.value;
     },

@@ -32,6 +32,14 @@ void EventDispatch::wait_idle() {
   queue_changed_.wait(lock, [this] { return queue_.empty() && !delivering_; });
 }
 
+void EventDispatch::for_each_queued(std::string_view event,
+                                    const std::function<bool(std::string_view payload)>& visit) {
+  std::lock_guard lock(queue_mutex_);
+  for (const auto& [name, payload] : queue_) {
+    if (name == event && !visit(payload)) return;
+  }
+}
+
 void EventDispatch::stop() {
   {
     std::lock_guard lock(queue_mutex_);

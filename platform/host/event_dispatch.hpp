@@ -37,6 +37,10 @@ class EventDispatch {
   // Blocks until every event emitted so far has been delivered.
   void wait_idle();
 
+  // Offers the payloads of the `event` events still queued, oldest first,
+  // until `visit` returns false. Emitters wait meanwhile: keep `visit` short.
+  void for_each_queued(std::string_view event, const std::function<bool(std::string_view payload)>& visit);
+
   // Drops what is still queued, lets a running handler finish, and ends the worker.
   void stop();
 

@@ -118,6 +118,13 @@ class Host {
   // the UI thread: it waits while a handler runs.
   std::optional<Error> listen(std::string_view event, EventHandler handler);
 
+  // The payloads of the `event` events emitted and not yet delivered, oldest
+  // first, until `visit` returns false: what a handler will be called with
+  // next, in that order. Pages that emit meanwhile wait: keep `visit` short.
+  void for_each_queued(std::string_view event, const std::function<bool(std::string_view payload)>& visit) {
+    events_.for_each_queued(event, visit);
+  }
+
   // Fails on a label that is taken or breaks the label rule (as for events).
   std::variant<Window, Error> build_window(WindowRequest request);
 

@@ -74,7 +74,7 @@ export function until(check, { timeout = 20000, what = 'a condition' } = {}) {
 export function pageOf(hello) {
   return {
     ...hello,
-    act: (code) => site.act(hello.client, code),
+    act: (code, options) => site.act(hello.client, code, options),
     fire: (code) => site.fire(hello.client, code),
   };
 }

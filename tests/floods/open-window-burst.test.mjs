@@ -76,3 +76,34 @@ test('10,000 open-window events in a burst: at most six rooms, the shell alive, 
   assert.equal(await main.act('return document.title'), 'Orvane');
   assert.equal(await last.act('return document.title'), 'after-burst - Orvane');
 });
+
+// A runaway script asks for 10,000 different rooms in one loop. The shell ends
+// where handling each request in turn would: the last six rooms open beside an
+// untouched main window. Rooms that later requests close again are never
+// built, so the last room opens while the page can still reach the host.
+test('10,000 different rooms in one loop: the last six open, the main window untouched', async () => {
+  const shell = startShell();
+  const main = await shell.mainPage();
+  const since = site.mark();
+  const rooms = Array.from({ length: EVENTS }, (_, i) => `flood-${i}`);
+  const answer = await main.act(`
+    const ipc = window.__VARNEL_IPC__;
+    for (let i = 0; i < ${EVENTS}; i++) {
+      ipc.invoke('event.emit', { event: 'tesk-open-window',
+        payload: { url: location.origin + '/room/flood-' + i } }).catch(() => {});
+    }
+    await ipc.invoke('event.listen', { event: 'after-burst' });
+    return 'answered';`, { timeout: 600000 });
+  assert.equal(answer, 'answered');
+  const lastSix = rooms.slice(-6);
+  await Promise.all(lastSix.map((room) => nextPage(`/room/${room}`, since, { timeout: 600000 })));
+  await until(async () => (await shell.windows()) === 7, { what: 'six rooms beside the main window' });
+
+  const loaded = new Set(site.all((e) => e.type === 'hello' && e.path.startsWith('/room/flood-'), since).map((e) => e.path));
+  console.log(`one-loop burst: ${loaded.size} of ${EVENTS} rooms were built`);
+  assert.ok(shell.alive(), `the shell ended: ${JSON.stringify(shell.status())} ${shell.stderr()}`);
+  // The main page was never loaded again, and still answers.
+  assert.equal(site.all((e) => e.type === 'hello' && e.path === '/desktop', since).length, 0);
+  assert.equal(await main.act('return document.title'), 'Orvane');
+  for (const room of lastSix) assert.ok(loaded.has(`/room/${room}`), `${room} never loaded`);
+});

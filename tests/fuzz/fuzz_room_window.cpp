@@ -2,7 +2,9 @@
 // shell started on the test host: never more than MAX_ROOM_WINDOWS room
 // windows, every window label obeys the host's rule and names the room of the
 // address its window loads, the room asked for is open afterwards when the
-// host can label it, and the registry holds each label once.
+// host can label it, and the registry holds each label once. A burst of
+// requests queued behind one another ends with the same rooms and registry as
+// a second shell that handles each of them in turn.
 #include "platform/host/host_names.hpp"
 #include "platform/host/testing/test_host.hpp"
 #include "shell/page_event.hpp"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -91,41 +95,99 @@ struct Shell {
     auto& registry = host::App(host).state<WinRegistry>();
     std::lock_guard lock(registry.mutex);
     registry.room_labels.clear();
+    registry.unbuilt.clear();
     return host.window(MAIN_LABEL).has_value();
+  }
+
+  std::vector<std::string> sorted_windows() {
+    auto labels = host.window_labels();
+    std::ranges::sort(labels);
+    return labels;
+  }
+
+  std::vector<std::string> registry() {
+    auto& registry = host::App(host).state<WinRegistry>();
+    std::lock_guard lock(registry.mutex);
+    return registry.room_labels;
+  }
+
+  // Queues the payloads behind one another on the host's worker, then lets it
+  // handle them.
+  void burst(const std::vector<std::string>& payloads) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+    host.watch_calls([&](std::string_view) {
+      std::unique_lock lock(mutex);
+      released.wait(lock, [&] { return go; });
+    });
+    for (const auto& payload : payloads) host.emit(EVENT_OPEN_WINDOW, payload);
+    {
+      std::lock_guard lock(mutex);
+      go = true;
+    }
+    released.notify_all();
+    host.wait_idle();
+    host.watch_calls(nullptr);
   }
 };
 
 } // namespace
 
 // Input: one step a line. "~N" closes the Nth open window as the user would;
+// a run of lines that start with "*" is a burst of the payloads after the "*";
 // any other line is a "tesk-open-window" payload.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A new shell when the main window was closed, and now and then so that
-  // the host's record of calls stays small.
+  // New shells when a main window was closed, and now and then so that the
+  // hosts' record of calls stays small. `in_turn` takes every step in turn.
   static std::unique_ptr<Shell> shell;
+  static std::unique_ptr<Shell> in_turn;
   static std::size_t inputs = 0;
-  if (!shell || !shell->reset() || ++inputs % 1000 == 0) {
+  if (!shell || !shell->reset() || !in_turn->reset() || ++inputs % 1000 == 0) {
     shell.reset();
+    in_turn.reset();
     shell = std::make_unique<Shell>();
+    in_turn = std::make_unique<Shell>();
   }
   host::testing::TestHost& host = shell->host;
 
+  std::vector<std::string> burst;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  while (!text.empty()) {
+  while (!text.empty() || !burst.empty()) {
     auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 
+    if (line.starts_with('*')) {
+      burst.push_back(payload_of(line.substr(1)));
+      if (!text.empty()) continue;
+      line = {};
+    }
+    if (!burst.empty()) {
+      shell->burst(burst);
+      for (const auto& payload : burst) open_room_window(host::App(in_turn->host), payload);
+      burst.clear();
+      check(shell->sorted_windows() == in_turn->sorted_windows());
+      check(shell->registry() == in_turn->registry());
+      check_windows(host);
+      if (line.empty()) continue;
+    }
+
     if (line.starts_with('~')) {
       std::size_t n = 0;
       std::from_chars(line.data() + 1, line.data() + line.size(), n);
-      auto labels = host.window_labels();
-      if (!labels.empty()) host.user_close(labels[n % labels.size()]);
+      // By name, so that both shells lose the same room.
+      auto labels = shell->sorted_windows();
+      if (!labels.empty()) {
+        host.user_close(labels[n % labels.size()]);
+        in_turn->host.user_close(labels[n % labels.size()]);
+      }
     } else {
       // Called here rather than through the host's worker: the same call,
       // without a thread hand-off per step.
       const std::string payload = payload_of(line);
       open_room_window(host::App(host), payload);
+      open_room_window(host::App(in_turn->host), payload);
       // A room that the host can label is open afterwards, new or focused.
       if (auto label = requested_label(payload); label && host::is_valid_host_name(*label))
         check(host.window(*label).has_value());

@@ -5,7 +5,7 @@
 //
 // Each seed is named by the SHA-1 of its bytes, as libFuzzer names inputs.
 import { createHash } from 'node:crypto';
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -15,10 +15,13 @@ const domain = process.argv[3] ?? 'orvane.app';
 const site = `https://${domain}`;
 const NUL = '\0';
 
+// Inputs that once crashed a target ("crash-…") stay in its corpus.
 function writeCorpus(target, seeds) {
   const folder = join(here, 'corpus', target);
-  rmSync(folder, { recursive: true, force: true });
   mkdirSync(folder, { recursive: true });
+  for (const name of readdirSync(folder)) {
+    if (!name.startsWith('crash-')) rmSync(join(folder, name));
+  }
   for (const seed of new Set(seeds)) {
     const bytes = Buffer.isBuffer(seed) ? seed : Buffer.from(seed, 'utf8');
     writeFileSync(join(folder, createHash('sha1').update(bytes).digest('hex')), bytes);
@@ -119,8 +122,8 @@ writeCorpus('permission', pages.map((page, i) =>
   [page, commands[i % commands.length], labels[i % labels.length]].join(NUL)));
 
 // Room windows: one step a line, "@address" emitted as the bridge would,
-// "~N" the user closing the Nth window, anything else a raw payload; after
-// the room window unit tests.
+// "~N" the user closing the Nth window, a "*" before a step queuing it in a
+// burst, anything else a raw payload; after the room window unit tests.
 const rooms = (n, from = 1) => Array.from({ length: n }, (_, i) => `@${site}/room/r${i + from}`);
 const steps = [
   [`@${site}/room/abc`, `@${site}/room/abc`, `@${site}/room/abc/members?tab=2`],
@@ -135,5 +138,8 @@ const steps = [
   [`@${site}/room/a#top`, `@${site}/room/a?x=1`, `@${site}/room/a?`, `@${site}/room/a#x?y`],
   ['', 'not json', `{"URL":"${site}/room/a"}`, '{"url":1}', '@/room/a', '@', '@file:///room/a',
    `["${site}/room/q"]`, `{"url":"${site}/room/z","target":"_blank"}`],
+  [...rooms(6), ...rooms(14, 7).map((step) => `*${step}`)],
+  [...rooms(6), ...[...rooms(7), `@${site}/room/a%20b`, '@https://example.com/room/x', ...rooms(7)].map((step) => `*${step}`),
+   '~1', ...rooms(3, 20).map((step) => `*${step}`)],
 ];
 writeCorpus('room_window', steps.map((s) => s.join('\n')));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -315,6 +316,157 @@ TEST(OpenRoomWindow, DroppedRequestsLeaveNoTrace) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_THAT(shell.calls_after(SETUP_CALLS), IsEmpty());
   EXPECT_THAT(shell.room_labels(), IsEmpty());
+}
+
+// Holds the worker at its first window lookup until released, so that every
+// request emitted meanwhile is queued behind the one being handled.
+class HeldWorker {
+ public:
+  explicit HeldWorker(host::testing::TestHost& host) {
+    host.watch_calls([this](std::string_view) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return released_; });
+    });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+};
+
+std::string room_address(const std::string& room) {
+  if (room == "foreign") return "https://example.com/room/x";
+  if (room == "bad") return SITE + "/room/a%20b"; // a label the host refuses
+  return SITE + "/room/" + room;
+}
+
+std::vector<std::string> built(const std::vector<std::string>& calls) {
+  std::vector<std::string> labels;
+  for (const auto& call : calls) {
+    if (call.starts_with("build ")) labels.push_back(call.substr(6));
+  }
+  return labels;
+}
+
+struct BurstCase {
+  std::string name;
+  std::vector<std::string> open_before; // handled one by one before the burst
+  std::vector<std::string> burst;       // queued behind one another
+};
+
+std::vector<BurstCase> burst_cases() {
+  std::vector<std::string> distinct, cycling, mixed;
+  for (int i = 0; i < 40; ++i) distinct.push_back("d" + std::to_string(i));
+  for (int i = 0; i < 70; ++i) cycling.push_back("c" + std::to_string(i % 7));
+  for (int i = 0; i < 60; ++i) {
+    // Open rooms asked for again, new rooms, and requests that are dropped.
+    const char* kinds[] = {"r1", "m", "foreign", "r3", "bad", "m"};
+    std::string room = kinds[i % 6];
+    mixed.push_back(room == "m" ? "m" + std::to_string(i / 3) : room);
+  }
+  const std::vector<std::string> six = {"r1", "r2", "r3", "r4", "r5", "r6"};
+  return {{"distinct rooms from none open", {}, distinct},
+          {"distinct rooms from six open", six, distinct},
+          {"seven rooms over and over", six, cycling},
+          {"open rooms, new ones and dropped requests", six, mixed},
+          {"fewer new rooms than give way", six, {"r1", "n1", "r2", "n2", "r6"}}};
+}
+
+// A burst ends as if each request had been handled in turn, and no room is
+// built that a request queued behind it would close again.
+TEST(OpenRoomWindow, ABurstEndsAsRequestsInTurnAndBuildsOnlyWhatStays) {
+  for (const auto& c : burst_cases()) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStderr();
+    RunningShell in_turn;
+    for (const auto& room : c.open_before) in_turn.open(room_address(room));
+    for (const auto& room : c.burst) in_turn.open(room_address(room));
+
+    RunningShell burst;
+    for (const auto& room : c.open_before) burst.open(room_address(room));
+    const std::size_t before = burst.host.calls().size();
+    {
+      HeldWorker held(burst.host);
+      for (const auto& room : c.burst) burst.host.emit(EVENT_OPEN_WINDOW, shell_test::url_payload(room_address(room)));
+      held.release();
+      burst.host.wait_idle();
+    }
+    burst.host.watch_calls(nullptr);
+    ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(burst.host.window_labels(), in_turn.host.window_labels());
+    EXPECT_EQ(burst.room_labels(), in_turn.room_labels());
+    for (const auto& label : burst.room_labels()) {
+      EXPECT_EQ(burst.host.window(label)->url, in_turn.host.window(label)->url) << label;
+    }
+    // Every room the burst built is still open, and was built once.
+    auto built_by_burst = built(burst.calls_after(before));
+    for (const auto& label : built_by_burst) EXPECT_TRUE(burst.host.window(label).has_value()) << label;
+    std::ranges::sort(built_by_burst);
+    EXPECT_EQ(std::ranges::adjacent_find(built_by_burst), built_by_burst.end());
+    EXPECT_LE(burst.host.peak_window_count(), 1 + MAX_ROOM_WINDOWS);
+  }
+}
+
+// A room left unbuilt because the queue would close it is built after all
+// when the user closes a window meanwhile, and the queue no longer does.
+TEST(OpenRoomWindow, AUserCloseDuringABurstBuildsWhatNowStays) {
+  const std::vector<std::string> six = {"r1", "r2", "r3", "r4", "r5", "r6"};
+  const std::vector<std::string> burst_rooms = {"a", "b", "c", "d", "e", "f", "g"};
+  for (const bool close_first : {false, true}) {
+    SCOPED_TRACE(close_first ? "a room closed during the burst" : "no close");
+    RunningShell in_turn;
+    RunningShell burst;
+    for (const auto& room : six) {
+      in_turn.open(room_address(room));
+      burst.open(room_address(room));
+    }
+    // In turn: the user closes "b" once "a" and "b" are open, which leaves
+    // "a" open in the end; without that, "g" closes it.
+    for (std::size_t i = 0; i < burst_rooms.size(); ++i) {
+      if (close_first && i == 2) in_turn.host.user_close("room-b");
+      in_turn.open(room_address(burst_rooms[i]));
+    }
+    // The burst: "a" is weighed with "g" closing it and left unbuilt; the user
+    // closes "b" while "c" is handled.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int lists = 0;
+    bool go = false;
+    burst.host.watch_calls([&](std::string_view call) {
+      std::unique_lock lock(mutex);
+      if (call == "list") ++lists;
+      changed.notify_all();
+      if (lists == 3 && call == "list") changed.wait(lock, [&] { return go; });
+    });
+    {
+      std::unique_lock lock(mutex);
+      for (const auto& room : burst_rooms) burst.host.emit(EVENT_OPEN_WINDOW, shell_test::url_payload(room_address(room)));
+      changed.wait(lock, [&] { return lists == 3; });
+      if (close_first) burst.host.user_close("room-b");
+      go = true;
+    }
+    changed.notify_all();
+    burst.host.wait_idle();
+    burst.host.watch_calls(nullptr);
+
+    // A room built late is built after the one being handled then.
+    auto sorted = [](std::vector<std::string> labels) {
+      std::ranges::sort(labels);
+      return labels;
+    };
+    EXPECT_EQ(sorted(burst.host.window_labels()), sorted(in_turn.host.window_labels()));
+    EXPECT_EQ(burst.room_labels(), in_turn.room_labels());
+    EXPECT_EQ(burst.host.window("room-a").has_value(), close_first);
+  }
 }
 
 } // namespace
