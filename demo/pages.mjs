@@ -260,6 +260,10 @@ export function pages({ host, path, search, user, userAgent, domain, foreign }) 
     // Starts dark, as a page restored from a dark session would.
     if (path === '/probe') return { html: page({ title: 'probe', htmlClass: 'dark keep', body: '<p>probe</p>' }) };
     if (path === '/extras') return { html: extras({ foreign }) };
+    // The engine keeps no page served with no-store in its back/forward cache.
+    if (path === '/kept') {
+      return { html: plain({ title: 'kept', text: 'A page the engine may keep' }), headers: { 'cache-control': 'no-cache' } };
+    }
     const match = path.match(/^\/room\/([^/]+)/);
     if (match) return { html: room({ id: decodeURIComponent(match[1]), user }) };
   } else if (path === '/widget') {

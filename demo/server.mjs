@@ -146,7 +146,7 @@ async function site(req, res) {
     foreign: process.env.FOREIGN_HOST });
   if (page.redirect) return send(res, 302, 'text/plain', '', { location: page.redirect });
   if (page.download) return sendDownload(res, page.download);
-  return send(res, page.status || 200, 'text/html; charset=utf-8', page.html);
+  return send(res, page.status || 200, 'text/html; charset=utf-8', page.html, page.headers);
 }
 
 function sendDownload(res, { disposition, body, hold }) {

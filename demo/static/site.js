@@ -28,6 +28,9 @@
     });
   });
   window.addEventListener('pagehide', function () { report('pagehide'); });
+  window.addEventListener('pageshow', function (event) {
+    if (event.persisted) report('restored');
+  });
   document.addEventListener('visibilitychange', function () {
     report('visibility', { state: document.visibilityState });
   });

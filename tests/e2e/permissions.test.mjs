@@ -97,3 +97,55 @@ describe('host calls from other origins', () => {
     await until(() => shell.windows().length === 2, { what: 'two windows' });
   });
 });
+
+// Text the host reads (the command, the event's name) reaches it as the page
+// wrote it, or the call is refused and nothing is done.
+describe('text from a permitted page', () => {
+  const NOT_UTF16 = /^refused: the call holds text that is not well-formed UTF-16$/;
+  const NUL = /^refused: the call holds text with a NUL character$/;
+  const room = (id) => `{ url: 'https://${DOMAIN}/room/${id}' }`;
+  // [name, command, event, payload (page-side expressions), the answer]
+  const CASES = [
+    ['an unpaired high surrogate ending the event name', "'event.emit'", "'tesk-open-window\\uD800'", room('high'), NOT_UTF16],
+    ['an unpaired low surrogate starting the event name', "'event.emit'", "'\\uDC00tesk-open-window'", room('low'), NOT_UTF16],
+    ['a reversed pair inside the event name', "'event.emit'", "'tesk-open-\\uDC00\\uD800window'", room('reversed'), NOT_UTF16],
+    ['a lone surrogate in the name listened for', "'event.listen'", "'tesk-open-window\\uDBFF'", 'null', NOT_UTF16],
+    ['a lone surrogate ending the command', "'window.minimize\\uD800'", 'undefined', 'null', NOT_UTF16],
+    ['a lone surrogate starting the command', "'\\uDFFFevent.emit'", "'tesk-open-window'", room('command'), NOT_UTF16],
+    ['a NUL inside the event name', "'event.emit'", "'tesk-open-window\\u0000x'", room('nul'), NUL],
+    ['a NUL ending the command', "'window.minimize\\u0000'", 'undefined', 'null', NUL],
+    // What the engine escapes as well must come back as written.
+    ['a backslash and "uD800" as plain text', "'event.emit'", "'tesk-open-window\\\\uD800'", room('text'),
+      /^refused: invalid event name "tesk-open-window\\uD800"$/],
+    ['a well-formed pair', "'event.emit'", "'tesk-open-window\\uD83D\\uDE00'", room('pair'),
+      /^refused: invalid event name "tesk-open-window😀"$/],
+    ['a quote, a tab and a non-ASCII letter', "'event.emit'", `'tesk-"\\t\\u00F1'`, 'null', /^refused: invalid event name "tesk-"\t\u00F1"$/],
+    ['a non-ASCII letter in a valid name', "'event.emit'", "'tesk-\\u00F1'", 'null', /^done$/],
+  ];
+
+  test('a call holding text that is not well-formed UTF-16, or a NUL, is refused and does nothing', async () => {
+    const shell = startShell();
+    const main = await shell.mainPage();
+    const start = site.mark();
+    // What a listener made under a refused name would hear.
+    await main.act('window.__wrongly = [];');
+
+    const answers = {};
+    for (const [name, command, event, payload] of CASES) {
+      answers[name] = await main.act(`return window.__VARNEL_IPC__.invoke(${command},
+          { event: ${event}, payload: ${payload}, handler: (e) => window.__wrongly.push(e.event) })
+        .then(() => 'done', (err) => 'refused: ' + site.describe(err));`);
+    }
+    for (const [name, , , , answer] of CASES) assert.match(answers[name], answer, name);
+
+    // Events are handled in order: once this room is open, every call above has been.
+    assert.equal(await main.act(`return window.__VARNEL_IPC__.invoke('event.emit',
+      { event: 'tesk-open-window', payload: ${room('after')} }).then(() => 'done')`), 'done');
+    await nextPage('/room/after', start);
+    const rooms = site.all((e) => e.type === 'hello' && e.path.startsWith('/room/'), start).map((e) => e.path);
+    assert.deepEqual(rooms, ['/room/after']);
+    assert.deepEqual(await main.act('return window.__wrongly'), [], 'no listener was made for a refused name');
+    await until(() => shell.windows().length === 2, { what: 'the main window and the room' });
+    assert.deepEqual(shell.windows().map((w) => w.iconic), [false, false], 'nothing was minimised');
+  });
+});

@@ -327,8 +327,13 @@ gboolean GtkHost::on_user_message(WebKitWebView* view, WebKitUserMessage* messag
 
 void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  // A new document has listened for nothing yet.
-  if (HostWindow* w = static_cast<GtkHost*>(self)->window_by_view(view)) w->listened.clear();
+  HostWindow* w = static_cast<GtkHost*>(self)->window_by_view(view);
+  if (!w) return;
+  // A new document has listened for nothing yet; one restored from the
+  // back/forward cache tells again what it listens for, once told of this.
+  w->listened.clear();
+  webkit_web_view_send_message_to_page(view, webkit_user_message_new(COMMITTED_MESSAGE, nullptr), nullptr, nullptr,
+                                       nullptr);
 }
 
 void GtkHost::on_destroy(GtkWidget* window, gpointer self) {

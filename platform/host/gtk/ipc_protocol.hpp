@@ -12,6 +12,11 @@ inline constexpr const char* INVOKE_MESSAGE = "varnel.invoke";
 // event name, payload as JSON text.
 inline constexpr const char* EVENT_MESSAGE = "varnel.event";
 
+// UI → page: the view committed a load (a new document, or one restored from
+// the back/forward cache) and forgot what the window listened for; no
+// parameters. The document shown listens again for what it kept.
+inline constexpr const char* COMMITTED_MESSAGE = "varnel.committed";
+
 // The file name of the extension, found in the extension folder.
 inline constexpr const char* EXTENSION_FILE = "libvarnel-ipc.so";
 

@@ -1,13 +1,19 @@
 // Runs in every web process of the shell. It defines window.__VARNEL_IPC__ in
 // top-level documents and carries each call to the UI process together with
 // the engine's own URL of the calling document, which the host's permission
-// test judges; nothing the page says about itself is trusted.
+// test judges; nothing the page says about itself is trusted. Text the host
+// reads reaches it exactly as the page wrote it, or the call is refused. What
+// the extension keeps for a document lives where the page cannot reach it.
+#include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/host/gtk/ipc_protocol.hpp"
 
 #include <webkit/webkit-web-process-extension.h>
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -15,108 +21,208 @@ namespace {
 using namespace varnel::host::gtk;
 
 constexpr const char* IPC_OBJECT = "__VARNEL_IPC__";
+constexpr const char* LISTENERS = "listeners";
 
 WebKitWebProcessExtension* extension = nullptr;
 
+// A script world of the extension's own. Each document's listeners are kept in
+// its global there: out of the page's reach, and alive exactly as long as the
+// document, the time it spends in the back/forward cache included.
+GObjectRef<WebKitScriptWorld> listener_world;
+
 // Per page: its main frame, as handed to window-object-cleared, and the
-// functions its current document gave to event.listen.
+// document last seen shown in it.
 struct PageState {
-  GWeakRef main_frame{}; // zeroed, as GLib allows instead of g_weak_ref_init
-  JSCContext* context = nullptr; // the current document; a reference held
-  std::multimap<std::string, JSCValue*> handlers;
+  PageState() = default; // main_frame zeroed, as GLib allows instead of g_weak_ref_init
+  ~PageState() { g_weak_ref_clear(&main_frame); }
+  PageState(const PageState&) = delete;
+  PageState& operator=(const PageState&) = delete;
+
+  GWeakRef main_frame{};
+  GObjectRef<JSCContext> context; // the document's, in the page's world
+  bool listens = false;           // whether that document may have listeners kept
 };
 std::map<guint64, PageState> pages;
 
-void forget_page(guint64 page_id) {
-  auto found = pages.find(page_id);
-  if (found == pages.end()) return;
-  for (auto& [event, handler] : found->second.handlers) g_object_unref(handler);
-  if (found->second.context) g_object_unref(found->second.context);
-  g_weak_ref_clear(&found->second.main_frame);
-  pages.erase(found);
+// The page's main frame, or null.
+GObjectRef<WebKitFrame> main_frame(PageState& state) {
+  return GObjectRef<WebKitFrame>(static_cast<WebKitFrame*>(g_weak_ref_get(&state.main_frame)));
 }
 
-// The page's main frame with a reference, or null.
-WebKitFrame* main_frame(guint64 page_id) {
+GObjectRef<WebKitFrame> main_frame(guint64 page_id) {
   auto found = pages.find(page_id);
-  return found == pages.end() ? nullptr : static_cast<WebKitFrame*>(g_weak_ref_get(&found->second.main_frame));
+  return found == pages.end() ? GObjectRef<WebKitFrame>() : main_frame(found->second);
 }
 
 // Whether `context` is the script context of the page's current document.
 bool is_current_document(guint64 page_id, JSCContext* context) {
-  WebKitFrame* frame = main_frame(page_id);
-  if (!frame) return false;
-  JSCContext* current = webkit_frame_get_js_context(frame);
-  bool same = current == context;
-  g_object_unref(current);
-  g_object_unref(frame);
-  return same;
+  GObjectRef<WebKitFrame> frame = main_frame(page_id);
+  return frame && GObjectRef<JSCContext>(webkit_frame_get_js_context(frame.get())).get() == context;
+}
+
+// Brings the record up to the document the frame shows. A document restored
+// from the back/forward cache gets no new window object, so no
+// window-object-cleared: it is found here instead. True if it changed.
+bool follow_current_document(PageState& state, WebKitFrame* frame) {
+  GObjectRef<JSCContext> current(webkit_frame_get_js_context(frame));
+  if (current.get() == state.context.get()) return false;
+  state.context = std::move(current);
+  state.listens = true; // not known until its list is read
+  return true;
+}
+
+// The current document's listeners, [event, handler] pairs in an array of the
+// extension's world; null if it has none and `create` is false.
+GObjectRef<JSCValue> listener_list(WebKitFrame* frame, bool create) {
+  GObjectRef<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, listener_world.get()));
+  GObjectRef<JSCValue> global(jsc_context_get_global_object(context.get()));
+  if (jsc_value_object_has_property(global.get(), LISTENERS)) {
+    return GObjectRef<JSCValue>(jsc_value_object_get_property(global.get(), LISTENERS));
+  }
+  if (!create) return {};
+  GObjectRef<JSCValue> list(jsc_value_new_array(context.get(), G_TYPE_NONE));
+  jsc_value_object_set_property(global.get(), LISTENERS, list.get());
+  return list;
+}
+
+struct Listener {
+  std::string event;
+  GObjectRef<JSCValue> handler;
+};
+
+std::vector<Listener> listeners(WebKitFrame* frame) {
+  std::vector<Listener> found;
+  GObjectRef<JSCValue> list = listener_list(frame, false);
+  if (!list) return found;
+  GObjectRef<JSCValue> length(jsc_value_object_get_property(list.get(), "length"));
+  const gint32 count = jsc_value_to_int32(length.get());
+  for (gint32 i = 0; i < count; ++i) {
+    GObjectRef<JSCValue> pair(jsc_value_object_get_property_at_index(list.get(), static_cast<guint>(i)));
+    GObjectRef<JSCValue> event(jsc_value_object_get_property_at_index(pair.get(), 0));
+    char* name = jsc_value_to_string(event.get());
+    found.push_back({name ? name : "", GObjectRef<JSCValue>(jsc_value_object_get_property_at_index(pair.get(), 1))});
+    g_free(name);
+  }
+  return found;
+}
+
+void keep_listener(WebKitFrame* frame, const std::string& event, JSCValue* handler) {
+  GObjectRef<JSCValue> list = listener_list(frame, true);
+  GObjectRef<JSCValue> length(jsc_value_object_get_property(list.get(), "length"));
+  JSCContext* context = jsc_value_get_context(list.get());
+  GObjectRef<JSCValue> pair(
+      jsc_value_new_array(context, G_TYPE_STRING, event.c_str(), JSC_TYPE_VALUE, handler, G_TYPE_NONE));
+  jsc_value_object_set_property_at_index(list.get(), static_cast<guint>(jsc_value_to_int32(length.get())), pair.get());
 }
 
 // A call waiting for the UI process's answer.
 struct PendingCall {
   guint64 page_id;
   std::string event;
-  JSCValue* resolve;
-  JSCValue* reject;
-  JSCValue* handler; // event.listen: the page's function, or null
+  GObjectRef<JSCContext> context; // the calling document's
+  GObjectRef<JSCValue> resolve;
+  GObjectRef<JSCValue> reject;
+  GObjectRef<JSCValue> handler; // event.listen: the page's function, or null
 };
 
-void settle(PendingCall* call, const char* error) {
-  JSCValue* result = error ? jsc_value_function_call(call->reject, G_TYPE_STRING, error, G_TYPE_NONE)
-                           : jsc_value_function_call(call->resolve, G_TYPE_NONE);
-  if (result) g_object_unref(result);
-  g_object_unref(call->resolve);
-  g_object_unref(call->reject);
-  if (call->handler) g_object_unref(call->handler);
-  delete call;
+void settle(std::unique_ptr<PendingCall> call, const char* error) {
+  GObjectRef<JSCValue> result(error ? jsc_value_function_call(call->reject.get(), G_TYPE_STRING, error, G_TYPE_NONE)
+                                    : jsc_value_function_call(call->resolve.get(), G_TYPE_NONE));
 }
 
 void reject_at_once(JSCValue* reject, const char* error) {
-  JSCValue* result = jsc_value_function_call(reject, G_TYPE_STRING, error, G_TYPE_NONE);
-  if (result) g_object_unref(result);
+  GObjectRef<JSCValue> result(jsc_value_function_call(reject, G_TYPE_STRING, error, G_TYPE_NONE));
 }
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* call = static_cast<PendingCall*>(data);
+  std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
   GError* error = nullptr;
-  WebKitUserMessage* reply =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  GObjectRef<WebKitUserMessage> reply(
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error));
   if (!reply) {
-    settle(call, error ? error->message : "no answer from the host");
+    std::string message = error ? error->message : "no answer from the host";
     g_clear_error(&error);
-    return;
+    return settle(std::move(call), message.c_str());
   }
   gboolean done = FALSE;
   const char* text = "";
-  GVariant* parameters = webkit_user_message_get_parameters(reply);
+  GVariant* parameters = webkit_user_message_get_parameters(reply.get());
   if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) {
     g_variant_get(parameters, "(b&s)", &done, &text);
   }
-  if (done && call->handler) {
-    // Kept for the document that asked; a later document starts empty.
-    auto known = pages.find(call->page_id);
-    if (known != pages.end() && known->second.context && is_current_document(call->page_id, known->second.context)) {
-      known->second.handlers.emplace(call->event, call->handler);
-      call->handler = nullptr;
-    }
+  auto known = pages.find(call->page_id);
+  GObjectRef<WebKitFrame> frame = known == pages.end() ? GObjectRef<WebKitFrame>() : main_frame(known->second);
+  // Kept for the document that asked, if it is still the one shown.
+  if (done && call->handler && frame && is_current_document(call->page_id, call->context.get())) {
+    follow_current_document(known->second, frame.get());
+    keep_listener(frame.get(), call->event, call->handler.get());
+    known->second.listens = true;
   }
   std::string message = text;
-  g_object_unref(reply);
-  settle(call, done ? nullptr : (message.empty() ? "refused" : message.c_str()));
+  settle(std::move(call), done ? nullptr : (message.empty() ? "refused" : message.c_str()));
 }
 
-std::string string_member(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object)) return {};
-  JSCValue* member = jsc_value_object_get_property(object, name);
-  std::string text;
-  if (jsc_value_is_string(member)) {
-    char* utf8 = jsc_value_to_string(member);
-    text = utf8 ? utf8 : "";
-    g_free(utf8);
+// The page's string as UTF-8, exactly as written, or why it cannot be. The
+// engine's own conversion quietly drops an unpaired surrogate, so the string
+// goes through the engine's JSON serialiser, which writes one as an escape,
+// and the text is read back from that. A string primitive has no toJSON to
+// ask: nothing of the page's runs.
+const char* page_text(JSCValue* string, std::string& text) {
+  char* json = jsc_value_to_json(string, 0);
+  std::string_view quoted = json ? json : "";
+  const char* problem = nullptr;
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') problem = "the call holds text the engine would not write out";
+  std::string_view rest = problem ? std::string_view() : quoted.substr(1, quoted.size() - 2);
+  text.clear();
+  while (!rest.empty() && !problem) {
+    char c = rest.front();
+    rest.remove_prefix(1);
+    if (c != '\\') {
+      text.push_back(c);
+      continue;
+    }
+    char escape = rest.empty() ? '\0' : rest.front();
+    rest.remove_prefix(rest.empty() ? 0 : 1);
+    switch (escape) {
+      case '"': case '\\': case '/': text.push_back(escape); break;
+      case 'b': text.push_back('\b'); break;
+      case 'f': text.push_back('\f'); break;
+      case 'n': text.push_back('\n'); break;
+      case 'r': text.push_back('\r'); break;
+      case 't': text.push_back('\t'); break;
+      case 'u': {
+        unsigned unit = 0;
+        for (int i = 0; i < 4 && !problem; ++i) {
+          int digit = rest.empty() ? -1 : g_ascii_xdigit_value(rest.front());
+          if (digit < 0) problem = "the call holds text the engine would not write out";
+          else unit = unit * 16 + static_cast<unsigned>(digit);
+          if (!rest.empty()) rest.remove_prefix(1);
+        }
+        if (problem) break;
+        // The serialiser writes a well-formed pair as its character: an
+        // escaped surrogate stands alone.
+        if (unit >= 0xD800 && unit <= 0xDFFF) problem = "the call holds text that is not well-formed UTF-16";
+        // Handed on as C strings: a NUL would cut the text short.
+        else if (unit == 0) problem = "the call holds text with a NUL character";
+        else {
+          char utf8[6];
+          text.append(utf8, static_cast<size_t>(g_unichar_to_utf8(unit, utf8)));
+        }
+        break;
+      }
+      default: problem = "the call holds text the engine would not write out";
+    }
   }
-  g_object_unref(member);
-  return text;
+  g_free(json);
+  return problem;
+}
+
+// The member `name` of the page's object as text; empty if it is not a string.
+const char* string_member(JSCValue* object, const char* name, std::string& text) {
+  text.clear();
+  if (!jsc_value_is_object(object)) return nullptr;
+  GObjectRef<JSCValue> member(jsc_value_object_get_property(object, name));
+  return jsc_value_is_string(member.get()) ? page_text(member.get(), text) : nullptr;
 }
 
 // The payload as JSON text, by the engine's own serialiser (the page's JSON
@@ -127,9 +233,8 @@ bool payload_json(JSCContext* context, JSCValue* args, std::string& json) {
     json = "null";
     return true;
   }
-  JSCValue* payload = jsc_value_object_get_property(args, "payload");
-  char* text = jsc_value_to_json(payload, 0);
-  g_object_unref(payload);
+  GObjectRef<JSCValue> payload(jsc_value_object_get_property(args, "payload"));
+  char* text = jsc_value_to_json(payload.get(), 0);
   if (jsc_context_get_exception(context)) {
     jsc_context_clear_exception(context);
     g_free(text);
@@ -158,42 +263,32 @@ void run_invoke(JSCValue* resolve, JSCValue* reject, gpointer data) {
   }
 
   if (!jsc_value_is_string(invoke->command)) return reject_at_once(reject, "the command must be a string");
-  char* command_text = jsc_value_to_string(invoke->command);
-  std::string command = command_text ? command_text : "";
-  g_free(command_text);
+  std::string command;
+  if (const char* problem = page_text(invoke->command, command)) return reject_at_once(reject, problem);
 
   std::string event;
   std::string payload;
-  JSCValue* handler = nullptr;
+  GObjectRef<JSCValue> handler;
   if (command == "event.emit" || command == "event.listen") {
-    event = string_member(invoke->args, "event");
+    if (const char* problem = string_member(invoke->args, "event", event)) return reject_at_once(reject, problem);
     if (command == "event.emit" && !payload_json(context, invoke->args, payload)) {
       return reject_at_once(reject, "the payload cannot be serialised");
     }
     if (command == "event.listen" && jsc_value_is_object(invoke->args)) {
-      JSCValue* candidate = jsc_value_object_get_property(invoke->args, "handler");
+      GObjectRef<JSCValue> candidate(jsc_value_object_get_property(invoke->args, "handler"));
       // Asked of anything but an object, the engine first builds a TypeError,
       // stack trace included: most of a call's own cost.
-      if (jsc_value_is_object(candidate) && jsc_value_is_function(candidate)) {
-        handler = candidate;
-      } else {
-        g_object_unref(candidate);
+      if (jsc_value_is_object(candidate.get()) && jsc_value_is_function(candidate.get())) {
+        handler = std::move(candidate);
       }
     }
   }
   // The engine's record of the document, never what the page says.
-  WebKitFrame* frame = main_frame(invoke->page_id);
-  std::string url = frame && webkit_frame_get_uri(frame) ? webkit_frame_get_uri(frame) : "";
-  if (frame) g_object_unref(frame);
-  for (const std::string* text : {&command, &event, &payload}) {
-    if (!g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
-      if (handler) g_object_unref(handler);
-      return reject_at_once(reject, "the call holds text that is not valid Unicode");
-    }
-  }
+  GObjectRef<WebKitFrame> frame = main_frame(invoke->page_id);
+  std::string url = frame && webkit_frame_get_uri(frame.get()) ? webkit_frame_get_uri(frame.get()) : "";
 
-  auto* call = new PendingCall{invoke->page_id, event, JSC_VALUE(g_object_ref(resolve)),
-                               JSC_VALUE(g_object_ref(reject)), handler};
+  auto* call = new PendingCall{invoke->page_id, event, share(context), share(resolve), share(reject),
+                               std::move(handler)};
   GVariant* parameters = g_variant_new("(ssss)", command.c_str(), url.c_str(), event.c_str(), payload.c_str());
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(INVOKE_MESSAGE, parameters), nullptr,
                                        on_reply, call);
@@ -205,84 +300,98 @@ JSCValue* invoke(JSCValue* command, JSCValue* args, gpointer data) {
   return jsc_value_new_promise(context, run_invoke, &call);
 }
 
-gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (g_strcmp0(webkit_user_message_get_name(message), EVENT_MESSAGE) != 0) return FALSE;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return TRUE;
+void deliver_event(PageState& state, WebKitFrame* frame, GVariant* parameters) {
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return;
   const char* event = nullptr;
   const char* payload = nullptr;
   g_variant_get(parameters, "(&s&s)", &event, &payload);
+  follow_current_document(state, frame);
+  if (!state.listens) return;
 
-  guint64 page_id = webkit_web_page_get_id(page);
-  auto found = pages.find(page_id);
-  if (found == pages.end() || !found->second.context) return TRUE;
-  JSCContext* context = found->second.context;
-  if (!is_current_document(page_id, context)) return TRUE;
+  // Taken first: a handler may listen again while we call.
+  std::vector<Listener> called = listeners(frame);
+  std::erase_if(called, [event](const Listener& l) { return l.event != event; });
+  JSCContext* context = state.context.get();
+  for (const Listener& listener : called) {
+    // Made in the page's world: nothing of the extension's reaches the page.
+    GObjectRef<JSCValue> argument(jsc_value_new_object(context, nullptr, nullptr));
+    GObjectRef<JSCValue> name(jsc_value_new_string(context, event));
+    GObjectRef<JSCValue> value(jsc_value_new_from_json(context, payload));
+    jsc_value_object_set_property(argument.get(), "event", name.get());
+    if (value) jsc_value_object_set_property(argument.get(), "payload", value.get());
+    GObjectRef<JSCValue> result(
+        jsc_value_function_call(listener.handler.get(), JSC_TYPE_VALUE, argument.get(), G_TYPE_NONE));
+    // A throwing handler stops no other.
+    jsc_context_clear_exception(context);
+    jsc_context_clear_exception(jsc_value_get_context(listener.handler.get()));
+  }
+}
 
-  // Copied first: a handler may listen again while we call.
-  std::vector<JSCValue*> handlers;
-  auto [first, last] = found->second.handlers.equal_range(event);
-  for (auto it = first; it != last; ++it) handlers.push_back(JSC_VALUE(g_object_ref(it->second)));
-  for (JSCValue* handler : handlers) {
-    JSCValue* argument = jsc_value_new_object(context, nullptr, nullptr);
-    JSCValue* name = jsc_value_new_string(context, event);
-    JSCValue* value = jsc_value_new_from_json(context, payload);
-    jsc_value_object_set_property(argument, "event", name);
-    if (value) jsc_value_object_set_property(argument, "payload", value);
-    JSCValue* result = jsc_value_function_call(handler, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
-    if (result) g_object_unref(result);
-    jsc_context_clear_exception(context); // a throwing handler stops no other
-    if (value) g_object_unref(value);
-    g_object_unref(name);
-    g_object_unref(argument);
-    g_object_unref(handler);
+// The host forgets what a window listens for at each commit, a restore from
+// the back/forward cache included, then says so: the document now shown
+// listens again for what it kept, through the host's usual checks.
+void listen_again(WebKitWebPage* page, PageState& state, WebKitFrame* frame) {
+  follow_current_document(state, frame);
+  if (!state.listens) return;
+  const char* uri = webkit_frame_get_uri(frame);
+  std::set<std::string> events;
+  for (const Listener& listener : listeners(frame)) events.insert(listener.event);
+  for (const std::string& event : events) {
+    GVariant* parameters = g_variant_new("(ssss)", "event.listen", uri ? uri : "", event.c_str(), "");
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(INVOKE_MESSAGE, parameters), nullptr,
+                                         nullptr, nullptr);
+  }
+}
+
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  const char* name = webkit_user_message_get_name(message);
+  bool event = g_strcmp0(name, EVENT_MESSAGE) == 0;
+  if (!event && g_strcmp0(name, COMMITTED_MESSAGE) != 0) return FALSE;
+  auto found = pages.find(webkit_web_page_get_id(page));
+  if (found == pages.end()) return TRUE;
+  GObjectRef<WebKitFrame> frame = main_frame(found->second);
+  if (!frame) return TRUE;
+  if (event) {
+    deliver_event(found->second, frame.get(), webkit_user_message_get_parameters(message));
+  } else {
+    listen_again(page, found->second, frame.get());
   }
   return TRUE;
 }
 
 void define_ipc_object(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return; // frames never get the object
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  GObjectRef<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
   guint64 page_id = webkit_web_page_get_id(page);
   PageState& state = pages[page_id];
   g_weak_ref_set(&state.main_frame, frame);
-  if (state.context != context) {
-    // A new document: the old one's listeners go with it.
-    for (auto& [event, handler] : state.handlers) g_object_unref(handler);
-    state.handlers.clear();
-    if (state.context) g_object_unref(state.context);
-    state.context = JSC_CONTEXT(g_object_ref(context));
+  if (state.context.get() != context.get()) {
+    // A new document: it has listened for nothing yet.
+    state.context = share(context.get());
+    state.listens = false;
   }
 
-  JSCValue* global = jsc_context_get_global_object(context);
+  GObjectRef<JSCValue> global(jsc_context_get_global_object(context.get()));
   // The same window object can be cleared twice (a popup's first blank page
   // reused by its navigation): it already has the object.
-  if (!jsc_value_object_has_property(global, IPC_OBJECT)) {
-    auto* id = g_new(guint64, 1);
-    *id = page_id;
-    JSCValue* ipc = jsc_value_new_object(context, nullptr, nullptr);
-    JSCValue* function = jsc_value_new_function(context, "invoke", G_CALLBACK(invoke), id, g_free,
-                                                JSC_TYPE_VALUE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-    // Neither writable nor configurable: the page cannot swap the channel.
-    jsc_value_object_define_property_data(ipc, "invoke", JSC_VALUE_PROPERTY_ENUMERABLE, function);
-    JSCValue* freeze = jsc_context_evaluate(context, "Object.freeze", -1);
-    if (freeze) {
-      JSCValue* frozen = jsc_value_function_call(freeze, JSC_TYPE_VALUE, ipc, G_TYPE_NONE);
-      if (frozen) g_object_unref(frozen);
-      g_object_unref(freeze);
-    }
-    jsc_value_object_define_property_data(global, IPC_OBJECT, JSC_VALUE_PROPERTY_ENUMERABLE, ipc);
-    g_object_unref(function);
-    g_object_unref(ipc);
-  }
-  g_object_unref(global);
-  g_object_unref(context);
+  if (jsc_value_object_has_property(global.get(), IPC_OBJECT)) return;
+  auto* id = g_new(guint64, 1);
+  *id = page_id;
+  GObjectRef<JSCValue> ipc(jsc_value_new_object(context.get(), nullptr, nullptr));
+  GObjectRef<JSCValue> function(jsc_value_new_function(context.get(), "invoke", G_CALLBACK(invoke), id, g_free,
+                                                       JSC_TYPE_VALUE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  // Neither writable nor configurable: the page cannot swap the channel.
+  jsc_value_object_define_property_data(ipc.get(), "invoke", JSC_VALUE_PROPERTY_ENUMERABLE, function.get());
+  // Evaluated before any script of the document has run: the engine's own.
+  GObjectRef<JSCValue> freeze(jsc_context_evaluate(context.get(), "Object.freeze", -1));
+  if (freeze) GObjectRef<JSCValue> frozen(jsc_value_function_call(freeze.get(), JSC_TYPE_VALUE, ipc.get(), G_TYPE_NONE));
+  jsc_value_object_define_property_data(global.get(), IPC_OBJECT, JSC_VALUE_PROPERTY_ENUMERABLE, ipc.get());
 }
 
 void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
-  // The page's id outlives nothing: drop its listeners with it.
-  g_object_weak_ref(G_OBJECT(page), [](gpointer id, GObject*) { forget_page(GPOINTER_TO_SIZE(id)); },
+  // The page's id outlives nothing: drop its record with it.
+  g_object_weak_ref(G_OBJECT(page), [](gpointer id, GObject*) { pages.erase(GPOINTER_TO_SIZE(id)); },
                     GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
 }
 
@@ -290,6 +399,7 @@ void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) 
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(WebKitWebProcessExtension* ext) {
   extension = ext;
+  listener_world = GObjectRef<WebKitScriptWorld>(webkit_script_world_new());
   g_signal_connect(ext, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(define_ipc_object),
                    nullptr);
