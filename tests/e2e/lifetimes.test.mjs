@@ -1,0 +1,85 @@
+// A window that closes while something it started is still pending: a
+// permission prompt, a notification on the desktop, a download under way.
+// What comes after (the prompt going with its window, the notification's
+// activation, the download's end, the shell's own exit) must find nothing
+// freed under it. The AddressSanitizer build runs this file against its shell.
+import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
+import { before, describe, test } from 'node:test';
+import { answerPrompt, clickIn, promptsOpen, startNotificationService, visitor, withDownloadFolder } from './desktop.mjs';
+import { DOMAIN, newProfile, newWindow, nextPage, site, startShell, until } from './harness.mjs';
+
+const MEMORY_ERROR = /AddressSanitizer|heap-use-after-free|SEGV/;
+
+// A room window on the capabilities page, with its window on screen.
+async function openRoom(shell, main, room) {
+  const known = shell.windows().map((w) => w.id);
+  const since = site.mark();
+  await main.act(`window.electron.send('open-room-window', { url: '/room/${room}' }); return true`);
+  const hello = await nextPage(`/room/${room}`, since);
+  const go = visitor({ ...hello, fire: (code) => site.fire(hello.client, code) });
+  const { page } = await go(`https://${DOMAIN}/capabilities`);
+  const window = await newWindow(shell, known, `the ${room} window`);
+  return { page, window };
+}
+
+async function closeRoom(shell, page) {
+  await page.fire("window.__VARNEL_IPC__.invoke('window.close')");
+  await until(() => shell.windows().filter((w) => w.viewable).length === 1, { what: 'the room to close' });
+}
+
+describe('a window closing while its work is pending', () => {
+  let service;
+  before(async () => {
+    service = await startNotificationService();
+  });
+
+  test('a prompt and a notification outlive their windows; the shell then ends cleanly', async () => {
+    const profile = newProfile();
+    const shell = startShell({ profile, env: service.env });
+    const main = await shell.mainPage();
+
+    // The prompt goes with its window, unanswered.
+    const asking = await openRoom(shell, main, 'prompt');
+    await clickIn(asking.window, asking.page, '#ask-notifications');
+    await until(() => promptsOpen(shell) === 1, { what: 'the prompt' });
+    await closeRoom(shell, asking.page);
+    await until(() => promptsOpen(shell) === 0, { what: 'the prompt to go with its window' });
+
+    // A notification shown by a window that is gone is activated.
+    const notifying = await openRoom(shell, main, 'notify');
+    const asked = clickIn(notifying.window, notifying.page, '#ask-notifications');
+    assert.equal(await answerPrompt(shell, 'Allow'), `Allow https://${DOMAIN} to show notifications?`);
+    await asked;
+    await notifying.page.act("return notify('Left behind', 'by a closed window')");
+    const shown = await service.waitFor('Left behind');
+    await closeRoom(shell, notifying.page);
+    service.activate(shown.id);
+
+    // The shell still answers, and its last window closing ends it with success.
+    assert.equal(await main.act('return document.title'), 'Orvane');
+    await main.fire("window.__VARNEL_IPC__.invoke('window.close')");
+    const status = await shell.exited;
+    assert.doesNotMatch(shell.stderr(), MEMORY_ERROR);
+    assert.deepEqual(status, { code: 0, signal: null }, shell.stderr());
+  });
+
+  test('a download outlives its window and the shell', async () => {
+    const profile = newProfile();
+    const folder = withDownloadFolder(profile);
+    const shell = startShell({ profile, env: service.env });
+    const main = await shell.mainPage();
+    const { page } = await openRoom(shell, main, 'download');
+    const since = site.mark();
+    await page.act("return download('/download/held.bin?hold=lifetimes')");
+    await site.waitFor((e) => e.type === 'download-held' && e.token === 'lifetimes', { since, what: 'half the file' });
+    await until(() => readdirSync(folder).some((n) => n.startsWith('held.bin.')), { what: 'the partial file' });
+    await closeRoom(shell, page);
+    await site.abort('lifetimes');
+
+    assert.equal(await main.act('return document.title'), 'Orvane');
+    assert.equal(shell.status(), null, shell.stderr());
+    await shell.stop();
+    assert.doesNotMatch(shell.stderr(), MEMORY_ERROR);
+  });
+});
