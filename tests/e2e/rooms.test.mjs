@@ -37,6 +37,8 @@ describe('room windows', () => {
     assert.deepEqual([window.width, window.height], [1280, 850]);
     assert.deepEqual(window.minimum, [850, 600]);
     assert.equal(page.firstLook.electron, 'object', 'the bridge runs in room windows too');
+    // A room shares the main window's web process without a critical word from the engine.
+    assert.doesNotMatch(shell.stderr(), /CRITICAL/);
   });
 
   test('a room opens through send("open-room-window")', async () => {
