@@ -91,10 +91,10 @@ void on_finished(WebKitDownload* download, gpointer data) {
   if (!saving->partial.empty() && !name) g_unlink(saving->partial.c_str());
   const std::string id = "download-" + std::to_string(reinterpret_cast<std::uintptr_t>(download));
   if (name) {
-    notify_desktop(*saving->notifications, id, "Download finished", *name);
+    notify_desktop(*saving->notifications, id, "transfer.complete", "Download finished", *name);
   } else {
     write_error_line("download failed", saving->name + ": " + *saving->failure);
-    notify_desktop(*saving->notifications, id, "Download failed", saving->name + ": " + *saving->failure);
+    notify_desktop(*saving->notifications, id, "transfer.error", "Download failed", saving->name + ": " + *saving->failure);
   }
 }
 

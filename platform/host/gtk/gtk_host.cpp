@@ -139,6 +139,7 @@ std::optional<Error> GtkHost::start_engine() {
   start_permission_prompts(prompts_, web_context, signals_);
   notifications_.application = application_.get();
   notifications_.icon_name = identifier;
+  notifications_.worker_window = [this]() { return worker_window(); };
   start_desktop_notifications(notifications_, signals_);
   save_downloads(session_.get(), notifications_, signals_);
   return std::nullopt;
@@ -154,6 +155,23 @@ void GtkHost::on_activate(GApplication*, gpointer self) {
   }
   SetupHook setup = std::exchange(host->setup_, nullptr);
   setup(App(*host));
+}
+
+// A worker serves every page of its origin, and the engine does not say which
+// one a notification is for. The notification is the app's rather than a
+// room's: the oldest window whose site may notify, the main window as a rule.
+GtkWindow* GtkHost::worker_window() {
+  for (const auto& entry : windows_) {
+    const char* uri = webkit_web_view_get_uri(entry->view);
+    WebKitSecurityOrigin* origin = uri ? webkit_security_origin_new_for_uri(uri) : nullptr;
+    if (!origin) continue;
+    char* name = webkit_security_origin_to_string(origin);
+    const bool allowed = name && find_answer(prompts_.remembered, name, SiteCapability::notifications) == SiteAnswer::allow;
+    g_free(name);
+    webkit_security_origin_unref(origin);
+    if (allowed) return entry->window;
+  }
+  return nullptr;
 }
 
 bool GtkHost::is_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }

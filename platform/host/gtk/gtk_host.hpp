@@ -55,6 +55,7 @@ class GtkHost final : public Host {
   std::optional<Error> start_engine();
   HostWindow* window_by_label(std::string_view label);
   HostWindow* window_by_view(WebKitWebView* view);
+  GtkWindow* worker_window();
   void forget(GtkWindow* window);
   bool answer_page(WebKitWebView* view, WebKitUserMessage* message);
 

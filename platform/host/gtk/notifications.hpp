@@ -1,16 +1,22 @@
 // Desktop notifications through the application (GNotification): the
 // desktop shows them under the app's name and icon. Activating a page's
-// notification brings its window to the front and tells the page.
+// notification brings its window to the front and tells the page. Their text
+// is shown as written, whether or not the desktop's service reads markup.
 #pragma once
 
 #include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
+#include "platform/host/gtk/worker_notifications.hpp"
+#include "platform/host/notification_text.hpp"
 
 #include <webkit/webkit.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace varnel::host::gtk {
 
@@ -29,9 +35,28 @@ struct DesktopNotifications {
     GWeakRef window; // its window may close first
   };
   std::map<std::uint64_t, Shown> shown; // page notifications, by the engine's id
+
+  // How the service that GLib hands notifications to reads their text; asked
+  // once at start. Until it answers, notifications wait rather than guess.
+  std::optional<NotificationText> service_text;
+  struct Waiting {
+    std::string id;
+    std::string title;
+    std::string body;
+    std::string category;              // a freedesktop category; what tells ours from the engine's
+    std::optional<std::uint64_t> page; // the engine's id of a page notification
+  };
+  std::vector<Waiting> waiting;
+  GObjectRef<GCancellable> asking; // cancelled when this goes
+
+  // The window a service worker's notification brings back (none: nothing
+  // comes forward). Set by the host.
+  std::function<GtkWindow*()> worker_window;
+  WorkerNotifications workers;
 };
 
-// Adds the activation action to the application; call once it is running.
+// Adds the activation action to the application and asks the notification
+// service how it reads text; call once the application is running.
 // The handler goes with `owner`, which must not outlive `notifications`.
 void start_desktop_notifications(DesktopNotifications& notifications, SignalConnections& owner);
 
@@ -39,8 +64,9 @@ void start_desktop_notifications(DesktopNotifications& notifications, SignalConn
 // of origins that were granted them).
 void show_page_notifications(DesktopNotifications& notifications, WebKitWebView* view, SignalConnections& owner);
 
-// A notification of the shell's own, replacing an earlier one with this id.
-void notify_desktop(DesktopNotifications& notifications, const std::string& id, const std::string& title,
-                    const std::string& body);
+// A notification of the shell's own, replacing an earlier one with this id;
+// `category` is a freedesktop one ("transfer.complete").
+void notify_desktop(DesktopNotifications& notifications, const std::string& id, const std::string& category,
+                    const std::string& title, const std::string& body);
 
 } // namespace varnel::host::gtk
