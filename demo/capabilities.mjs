@@ -50,6 +50,16 @@ export function capabilities({ host, domain, foreign, frames, page }) {
     shown.onclick = function () { site.report('notification-click', { title: title }); };
     return true;
   };
+  // Has the site's service worker show a notification, as a chat app's worker
+  // does for a message; its click is reported by the worker.
+  window.workerNotify = function (title, body) {
+    return navigator.serviceWorker.register('/worker.js').then(function () {
+      return navigator.serviceWorker.ready;
+    }).then(function (registration) {
+      registration.active.postMessage({ title: title, body: body });
+      return true;
+    });
+  };
   // The kinds of the tracks getUserMedia gave, or the error's name.
   window.capture = function () {
     return navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then(function (stream) {

@@ -42,9 +42,11 @@ const { values: opts } = parseArgs({
 const STATIC = {
   '/static/site.css': 'text/css; charset=utf-8',
   '/static/site.js': 'text/javascript; charset=utf-8',
+  // At the root: a worker controls no page above its script's folder.
+  '/worker.js': 'text/javascript; charset=utf-8',
 };
 const staticFiles = new Map(Object.keys(STATIC).map((path) =>
-  [path, readFileSync(new URL('.' + path, import.meta.url))]));
+  [path, readFileSync(new URL('./static/' + path.split('/').pop(), import.meta.url))]));
 
 const watchers = new Set(); // control streams
 const drivers = new Map(); // client -> {stream, queue}

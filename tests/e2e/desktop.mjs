@@ -23,11 +23,15 @@ function lineFrom(proc) {
   });
 }
 
+let services = 0;
+
 // A mock of org.freedesktop.Notifications that logs every call, on a session
-// bus of this test file's own (test files may run side by side). Shells that
-// should use it get `env`.
-export async function startNotificationService() {
-  const dir = join(process.env.SANDBOX_DIR, `notifications-${process.pid}`);
+// bus of its own (test files may run side by side). Shells that should use it
+// get `env`. `capabilities` (words) replaces what the mock says it can do,
+// which by default includes "body-markup".
+export async function startNotificationService({ capabilities } = {}) {
+  services += 1;
+  const dir = join(process.env.SANDBOX_DIR, `notifications-${process.pid}-${services}`);
   mkdirSync(dir, { recursive: true });
   const config = join(dir, 'bus.xml');
   writeFileSync(config, readFileSync(new URL('scripts/sandbox-bus.xml', repo), 'utf8')
@@ -41,7 +45,8 @@ export async function startNotificationService() {
 
   const log = join(dir, 'calls.log');
   writeFileSync(log, '');
-  const mock = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--template', 'notification_daemon', '-l', log],
+  const parameters = capabilities ? ['-p', JSON.stringify({ capabilities })] : [];
+  const mock = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--template', 'notification_daemon', '-l', log, ...parameters],
     { stdio: 'ignore', env: { ...process.env, ...env } });
   process.on('exit', () => mock.kill());
   mock.unref();
@@ -49,14 +54,14 @@ export async function startNotificationService() {
   gdbus(['wait', '--session', '--timeout', '20', 'org.freedesktop.Notifications']);
   const service = {
     env,
-    // Every Notify call so far: {id, app, icon, title, body, hints}, with the
-    // id the mock answered (a count, unless the call replaced one).
+    // Every Notify call so far: {id, app, icon, title, body, actions, hints},
+    // with the id the mock answered (a count, unless the call replaced one).
     shown() {
       let count = 0;
       return readFileSync(log, 'utf8').split('\n').map((line) => line.match(
-        /^\S+ Notify "(.*?)" (\d+) "(.*?)" "(.*?)" "(.*?)" \[.*?\] (\{.*\}) -?\d+$/)).filter(Boolean)
-        .map(([, app, replaces, icon, title, body, hints]) =>
-          ({ id: Number(replaces) || ++count, app, icon, title, body, hints }));
+        /^\S+ Notify "(.*?)" (\d+) "(.*?)" "(.*?)" "(.*?)" (\[.*?\]) (\{.*\}) -?\d+$/)).filter(Boolean)
+        .map(([, app, replaces, icon, title, body, actions, hints]) =>
+          ({ id: Number(replaces) || ++count, app, icon, title, body, actions, hints }));
     },
     // The notification titled `title`, once it has been shown.
     waitFor(title, what = `the notification "${title}"`) {

@@ -3,9 +3,10 @@
 // reaches the desktop's notification service under the app's name and icon.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
+import { execFileSync } from 'node:child_process';
 import { answerPrompt, clickIn, IDENTIFIER, promptsOpen, startNotificationService, visitor } from './desktop.mjs';
 import { DOMAIN, FOREIGN, newProfile, site, startShell, until } from './harness.mjs';
-import { activeWindow } from './x11.mjs';
+import { activeWindow, describeWindow } from './x11.mjs';
 
 // Clicks the page's button that asks for notifications (the engine asks only
 // on a user's click); resolves with the answer the page got.
@@ -99,6 +100,75 @@ describe('notifications', () => {
       await site.waitFor((e) => e.type === 'notification-click' && e.title === 'Call from Amal',
         { since, what: 'the page to hear the click' });
       await until(() => activeWindow() === mainWindow.id, { what: 'the main window in front' });
+    } finally {
+      await shell.stop();
+    }
+  });
+
+  test("a page's text is shown as written, whether or not the service reads markup", async () => {
+    const title = 'Tom & <i>Jerry</i>';
+    const body = "<b>pay</b> <a href='https://x.test/?a=1&b=2'>here</a> <img src='file:///etc/passwd'> &lt; \uD800";
+    const servers = [
+      // The summary is plain text everywhere; only the body may be read as markup.
+      { name: 'reads markup', capabilities: 'body body-markup actions', title,
+        body: "&lt;b&gt;pay&lt;/b&gt; &lt;a href='https://x.test/?a=1&amp;b=2'&gt;here&lt;/a&gt; "
+          + "&lt;img src='file:///etc/passwd'&gt; &amp;lt; \uFFFD" },
+      { name: 'plain text only', capabilities: 'body actions',
+        title, body: "<b>pay</b> <a href='https://x.test/?a=1&b=2'>here</a> <img src='file:///etc/passwd'> &lt; \uFFFD" },
+    ];
+    for (const server of servers) {
+      const desktop = await startNotificationService({ capabilities: server.capabilities });
+      const shell = startShell({ profile, env: desktop.env });
+      try {
+        const go = visitor(await shell.mainPage());
+        const { page } = await go(`https://${DOMAIN}/capabilities`);
+        await page.act(`return notify(${JSON.stringify(title)}, ${JSON.stringify(body)})`);
+        const [shown] = await until(() => desktop.shown().length && desktop.shown(), { what: server.name });
+        assert.deepEqual({ title: shown.title, body: shown.body }, { title: server.title, body: server.body },
+          server.name);
+      } finally {
+        await shell.stop();
+      }
+    }
+  });
+
+  test("a worker's notification looks and acts as the page's, and only for an origin allowed to notify", async () => {
+    const shell = startShell({ profile, env: service.env });
+    try {
+      const go = visitor(await shell.mainPage());
+      const { page } = await go(`https://${DOMAIN}/capabilities`);
+      const [mainWindow] = shell.windows();
+      await page.act("return notify('Page says', 'hello')");
+      const fromPage = await service.waitFor('Page says');
+      await page.act("return workerNotify('Worker says', '<b>Amal</b> & co')");
+      const fromWorker = await service.waitFor('Worker says');
+      const look = ({ app, icon, actions, hints }) => ({ app, icon, actions,
+        hints: [...hints.matchAll(/'([^']+)': <([^>]*)>/g)].map(([, key, value]) => `${key}=${value}`).sort() });
+      assert.deepEqual(look(fromWorker), look(fromPage));
+      assert.equal(fromWorker.body, '&lt;b&gt;Amal&lt;/b&gt; &amp; co'); // the mock reads markup
+      assert.ok(!fromWorker.hints.includes('resident'), fromWorker.hints);
+
+      // Minimised, with a room in front: the click reaches the worker and
+      // brings the main window back.
+      const since = site.mark();
+      await page.act("window.electron.send('open-room-window', { url: '/room/general' }); return true");
+      await until(() => shell.windows().length === 2 && activeWindow() !== mainWindow.id, { what: 'the room in front' });
+      execFileSync('xdotool', ['windowminimize', String(mainWindow.id)]);
+      await until(() => describeWindow(mainWindow.id)?.iconic, { what: 'the main window minimised' });
+      service.activate(fromWorker.id);
+      await site.waitFor((e) => e.type === 'worker-notification-click' && e.title === 'Worker says',
+        { since, what: 'the worker to hear the click' });
+      await until(() => activeWindow() === mainWindow.id && !describeWindow(mainWindow.id).iconic,
+        { what: 'the main window back in front' });
+
+      // The subdomain was denied above: its worker shows nothing.
+      const chat = await go(`https://chat.${DOMAIN}/capabilities`);
+      const refused = site.mark();
+      await chat.page.act("return workerNotify('Denied worker', 'x')");
+      const answer = await site.waitFor((e) => e.type === 'worker-notification-shown' && e.title === 'Denied worker',
+        { since: refused, what: "the denied worker's try" });
+      assert.ok(answer.error, JSON.stringify(answer));
+      assert.ok(!service.shown().some((n) => n.title === 'Denied worker'), JSON.stringify(service.shown()));
     } finally {
       await shell.stop();
     }
