@@ -4,22 +4,25 @@
 // activation, the download's end, the shell's own exit) must find nothing
 // freed under it. The AddressSanitizer build runs this file against its shell.
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
-import { answerPrompt, clickIn, promptsOpen, startNotificationService, visitor, withDownloadFolder } from './desktop.mjs';
+import { clickIn, IDENTIFIER, promptsOpen, startNotificationService, visitor, withDownloadFolder } from './desktop.mjs';
 import { DOMAIN, newProfile, newWindow, nextPage, site, startShell, until } from './harness.mjs';
 
 const MEMORY_ERROR = /AddressSanitizer|heap-use-after-free|SEGV/;
 
-// A room window on the capabilities page, with its window on screen.
-async function openRoom(shell, main, room) {
+// A room window on the capabilities page of `host`, with its window on screen.
+async function openRoom(shell, main, room, host = DOMAIN) {
   const known = shell.windows().map((w) => w.id);
   const since = site.mark();
   await main.act(`window.electron.send('open-room-window', { url: '/room/${room}' }); return true`);
   const hello = await nextPage(`/room/${room}`, since);
   const go = visitor({ ...hello, fire: (code) => site.fire(hello.client, code) });
-  const { page } = await go(`https://${DOMAIN}/capabilities`);
-  const window = await newWindow(shell, known, `the ${room} window`);
+  const { page } = await go(`https://${host}/capabilities`);
+  const window = await newWindow(shell, known, `the ${room} window`).catch((err) => {
+    throw new Error(`${err.message}: ${JSON.stringify(shell.windows())} ${shell.stderr()}`);
+  });
   return { page, window };
 }
 
@@ -36,11 +39,15 @@ describe('a window closing while its work is pending', () => {
 
   test('a prompt and a notification outlive their windows; the shell then ends cleanly', async () => {
     const profile = newProfile();
+    // The site may notify, but the subdomain the prompt is for may not yet.
+    const data = join(profile.dirs.data, IDENTIFIER);
+    mkdirSync(data, { recursive: true });
+    writeFileSync(join(data, 'site-permissions'), `allow notifications https://${DOMAIN}\n`);
     const shell = startShell({ profile, env: service.env });
     const main = await shell.mainPage();
 
     // The prompt goes with its window, unanswered.
-    const asking = await openRoom(shell, main, 'prompt');
+    const asking = await openRoom(shell, main, 'prompt', `chat.${DOMAIN}`);
     await clickIn(asking.window, asking.page, '#ask-notifications');
     await until(() => promptsOpen(shell) === 1, { what: 'the prompt' });
     await closeRoom(shell, asking.page);
@@ -48,9 +55,6 @@ describe('a window closing while its work is pending', () => {
 
     // A notification shown by a window that is gone is activated.
     const notifying = await openRoom(shell, main, 'notify');
-    const asked = clickIn(notifying.window, notifying.page, '#ask-notifications');
-    assert.equal(await answerPrompt(shell, 'Allow'), `Allow https://${DOMAIN} to show notifications?`);
-    await asked;
     await notifying.page.act("return notify('Left behind', 'by a closed window')");
     const shown = await service.waitFor('Left behind');
     await closeRoom(shell, notifying.page);
