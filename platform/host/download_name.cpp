@@ -1,7 +1,8 @@
 #include "platform/host/download_name.hpp"
 
+#include "platform/host/code_points.hpp"
+
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,22 +31,12 @@ bool is_hidden(UChar32 c) {
   }
 }
 
-// Valid UTF-8 without hidden characters. Each ill-formed sequence becomes one
-// U+FFFD, so that what was there still shows.
+// Valid UTF-8 without hidden characters.
 std::string readable(std::string_view text) {
   std::string out;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-  for (int32_t i = 0; i < length;) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) {
-      out += "\xEF\xBF\xBD";
-    } else if (!is_hidden(c)) {
-      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
-  }
+  for_each_code_point(text, [&out](UChar32 c, std::string_view bytes) {
+    if (!is_hidden(c)) out += bytes;
+  });
   return out;
 }
 
