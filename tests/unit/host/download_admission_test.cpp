@@ -1,0 +1,113 @@
+// Which downloads a page may start: the service's own top-level page a few
+// without a click, anything else only on the user's click.
+#include "platform/host/download_admission.hpp"
+#include "platform/host/download_progress.hpp"
+
+#include "build_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varnel::host {
+namespace {
+
+const std::string DOMAIN(SERVICE_DOMAIN);
+const std::string SITE = "https://" + DOMAIN;
+const std::string CHAT = "https://chat." + DOMAIN;
+
+const PermissionSet& permissions() {
+  static const PermissionSet set = build_permission_set();
+  return set;
+}
+
+TEST(DownloadAdmission, OnlyTheServicesTopLevelPageStartsOneWithoutAClick) {
+  using enum DownloadFrame;
+  struct Case {
+    const char* name;
+    std::string page;
+    bool user_gesture;
+    DownloadFrame frame;
+    std::string url; // what is downloaded
+    bool admitted;
+  };
+  const std::string file = SITE + "/download/a.txt";
+  const Case cases[] = {
+      {"service page", SITE + "/desktop", false, top_level, file, true},
+      {"service subdomain", CHAT + "/room/a", false, top_level, "https://elsewhere.test/a", true},
+      {"a sub-frame of the service page", SITE + "/desktop", false, sub_frame, file, false},
+      {"a foreign top-level page", "https://elsewhere.test/", false, top_level, file, false},
+      {"a look-alike host", "https://" + DOMAIN + ".evil.test/", false, top_level, file, false},
+      {"plain http on the service host", "http://" + DOMAIN + "/", false, top_level, file, false},
+      {"no page yet", "", false, top_level, file, false},
+      // A download attribute: the frame is not told, the address's origin is.
+      {"download attribute, the page's origin", SITE + "/desktop", false, unknown, file, true},
+      {"download attribute, the page's blob", SITE + "/desktop",
+       false, unknown, "blob:" + SITE + "/6f2c1d1e-5b0a-4c3e-9d7a-0b1c2d3e4f50", true},
+      {"download attribute, another service origin", SITE + "/desktop",
+       false, unknown, CHAT + "/download/a.txt", false},
+      {"download attribute, a foreign frame's blob", SITE + "/desktop",
+       false, unknown, "blob:https://elsewhere.test/6f2c1d1e-5b0a-4c3e-9d7a-0b1c2d3e4f50", false},
+      {"download attribute, a data address", SITE + "/desktop", false, unknown, "data:,x", false},
+      {"a click in a foreign sub-frame", "https://elsewhere.test/",
+       true, sub_frame, "https://elsewhere.test/a", true},
+      {"a click, frame not told", SITE + "/desktop", true, unknown, "data:,x",
+       true},
+  };
+  for (const Case& c : cases) {
+    DownloadAdmission admission(permissions(), c.page);
+    EXPECT_EQ(admission.admit({.user_gesture = c.user_gesture, .frame = c.frame, .url = c.url}), c.admitted)
+        << c.name;
+  }
+}
+
+TEST(DownloadAdmission, ADocumentStartsFewWithoutAClickAndAnyNumberWithOne) {
+  DownloadAdmission admission(permissions(), SITE + "/desktop");
+  const std::string file = SITE + "/download/a.txt";
+  const DownloadStart unclicked{.frame = DownloadFrame::top_level, .url = file};
+  const DownloadStart clicked{.user_gesture = true, .frame = DownloadFrame::top_level, .url = file};
+  for (int i = 0; i < DOWNLOADS_WITHOUT_CLICK; ++i) {
+    EXPECT_TRUE(admission.admit(unclicked)) << i;
+    EXPECT_TRUE(admission.admit(clicked)) << "clicks do not use up the bound, " << i;
+  }
+  EXPECT_FALSE(admission.admit(unclicked));
+  EXPECT_FALSE(admission.admit(unclicked));
+  EXPECT_TRUE(admission.admit(clicked));
+  // Refusals inside a sub-frame use up nothing of the page's.
+  DownloadAdmission fresh(permissions(), SITE + "/desktop");
+  for (int i = 0; i < 20; ++i) fresh.admit({.frame = DownloadFrame::sub_frame, .url = file});
+  EXPECT_TRUE(fresh.admit(unclicked));
+  // The next document starts over.
+  admission = DownloadAdmission(permissions(), SITE + "/room/b");
+  EXPECT_TRUE(admission.admit(unclicked));
+}
+
+TEST(DownloadProgress, RunningDownloadsMakeOneFigure) {
+  struct Case {
+    const char* name;
+    std::vector<DownloadProgress> running;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {"nothing runs", {}, std::nullopt},
+      {"one half done", {{.received = 50, .expected = 100, .estimate = 0.5}}, 0.5},
+      {"bytes weigh, not downloads",
+       {{.received = 100, .expected = 100, .estimate = 1}, {.received = 0, .expected = 300, .estimate = 0}}, 0.25},
+      {"more bytes than announced", {{.received = 150, .expected = 100, .estimate = 1}}, 1.0},
+      {"a length unknown: estimates alike",
+       {{.received = 10, .expected = 0, .estimate = 0.2}, {.received = 90, .expected = 100, .estimate = 0.6}}, 0.4},
+      {"wild estimates are held to 0..1", {{.received = 0, .expected = 0, .estimate = 7}}, 1.0},
+      {"just started", {{.received = 0, .expected = 0, .estimate = 0}}, 0.0},
+  };
+  for (const Case& c : cases) {
+    const auto got = combined_progress(c.running);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.expected) << c.name;
+    }
+  }
+}
+
+} // namespace
+} // namespace varnel::host
