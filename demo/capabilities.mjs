@@ -7,7 +7,9 @@
 //   /download/<name>?suggest=S     an attachment of known bytes, suggesting S
 //                                  (default <name>) as its file name
 //   ...&hold=T                     sends half, then waits for the control
-//                                  port's /control/abort {token: T} to cut it off
+//                                  port's /control/abort {token: T} to cut it
+//                                  off, or its /control/finish to send the rest;
+//                                  reports download-closed if the shell drops it
 const escape = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 
 // What the test compares a saved file with.
@@ -22,7 +24,8 @@ export function capabilities({ host, domain, foreign, frames, page }) {
     title: `Capabilities - ${host}`,
     body: `<main class="content narrow">
   <section class="card">
-    <p><button id="ask-notifications" type="button">Turn on notifications</button></p>
+    <p><button id="ask-notifications" type="button">Turn on notifications</button>
+       <a id="download-link" href="/download/clicked.txt">Save clicked.txt</a></p>
     <h1>${escape(host)}</h1>
     <p>Notifications: <b id="notification-permission"></b></p>
     <p>WebRTC: <b id="webrtc"></b></p>
@@ -68,7 +71,24 @@ export function capabilities({ host, domain, foreign, frames, page }) {
       return kinds;
     }, function (err) { return err.name; });
   };
-  // Starts a download in a frame of its own, as a link to an attachment would.
+  // Starts a download as a page's script saves a file, through a link with
+  // a download attribute.
+  window.downloadHere = function (url) {
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = '';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    return true;
+  };
+  // Starts a download by going to the attachment; the document stays, but
+  // the engine stops its loads, the test's stream among them.
+  window.downloadByNavigation = function (url) {
+    location.assign(url);
+    return true;
+  };
+  // Starts a download in a hidden frame of its own.
   window.download = function (url) {
     var frame = document.createElement('iframe');
     frame.hidden = true;

@@ -82,6 +82,8 @@ export async function connectSite(control = process.env.SITE_CONTROL) {
     fire: (client, code) => post('/control/act', { client, code, wait: false }),
     // Cuts off a download the site holds half-sent (see demo/capabilities.mjs).
     abort: (token) => post('/control/abort', { token }),
+    // Sends the rest of a held download.
+    finish: (token) => post('/control/finish', { token }),
     close: () => res.destroy(),
   };
 }

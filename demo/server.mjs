@@ -8,6 +8,7 @@
 //   GET  /control/events   every report and page request, as server-sent events
 //   POST /control/report   publishes a report from outside the pages
 //   POST /control/abort    {token}: cuts off the held download of that token
+//   POST /control/finish   {token}: sends the rest of the held download of that token
 //   POST /control/act      {client, code, wait}: runs `code` (an async function
 //                          body) in that page; answers {value} or {error}, or at
 //                          once when `wait` is false (for code that leaves the page)
@@ -51,7 +52,7 @@ const staticFiles = new Map(Object.keys(STATIC).map((path) =>
 const watchers = new Set(); // control streams
 const drivers = new Map(); // client -> {stream, queue}
 const pending = new Map(); // act id -> resolve
-const held = new Map(); // token -> a download response sent in part
+const held = new Map(); // token -> {res, rest}: a download response sent in part
 
 function publish(event) {
   const line = `data: ${JSON.stringify({ ...event, at: Date.now() })}\n\n`;
@@ -156,7 +157,13 @@ function sendDownload(res, { disposition, body, hold }) {
     'content-length': body.length, 'cache-control': 'no-store' });
   if (!hold) return res.end(body);
   res.write(body.subarray(0, body.length / 2));
-  held.set(hold, res);
+  held.set(hold, { res, rest: body.subarray(body.length / 2) });
+  // Dropped by the other side: a download the shell refused or cancelled.
+  res.on('close', () => {
+    if (held.get(hold)?.res !== res) return;
+    held.delete(hold);
+    publish({ type: 'download-closed', token: hold });
+  });
   publish({ type: 'download-held', token: hold });
   return undefined;
 }
@@ -183,7 +190,14 @@ async function control(req, res) {
   }
   if (req.method === 'POST' && url.pathname === '/control/abort') {
     const { token } = JSON.parse(await readBody(req));
-    if (held.has(token)) cutOff(held.get(token));
+    if (held.has(token)) cutOff(held.get(token).res);
+    held.delete(token);
+    res.writeHead(204).end();
+    return;
+  }
+  if (req.method === 'POST' && url.pathname === '/control/finish') {
+    const { token } = JSON.parse(await readBody(req));
+    if (held.has(token)) held.get(token).res.end(held.get(token).rest);
     held.delete(token);
     res.writeHead(204).end();
     return;
