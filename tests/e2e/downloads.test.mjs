@@ -1,57 +1,112 @@
 // Downloads: into the user's XDG download folder, never over a file that is
-// there, never outside it whatever name is suggested, and never under the
-// final name unless complete; the desktop is told how each one ended.
+// there, never outside it whatever name is suggested, never under the final
+// name unless complete, and never thrown away once complete. Only the
+// service's own top-level page, or the user's click, starts one. The desktop
+// hears when each starts and how it ended, the launcher shows the progress,
+// and the program lives until its downloads end, or cancels them when told
+// to end, leaving no partial file behind.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { downloadBytes } from '../../demo/capabilities.mjs';
-import { startNotificationService, withDownloadFolder } from './desktop.mjs';
-import { DOMAIN, newProfile, nextPage, site, startShell, until } from './harness.mjs';
+import { IDENTIFIER, clickIn, startNotificationService, visitor, withDownloadFolder } from './desktop.mjs';
+import { DOMAIN, SHELL, newProfile, site, startShell, until } from './harness.mjs';
+
+const CAPABILITIES = `https://${DOMAIN}/capabilities`;
+const UNMOVABLE = join(dirname(SHELL), 'tests/e2e/libunmovable-folder.so');
+
+let service;
+before(async () => {
+  service = await startNotificationService();
+});
+
+// A shell on its own profile and download folder, at the capabilities page;
+// `page()` loads a fresh copy there (a document starts only a few downloads
+// by itself).
+async function startDownloading(env = {}) {
+  const profile = newProfile();
+  const folder = withDownloadFolder(profile);
+  const shell = startShell({ profile, env: { ...service.env, ...env } });
+  const visit = visitor(await shell.mainPage());
+  const window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
+  const page = async (frames = false) => (await visit(frames ? `${CAPABILITIES}?frames=1` : CAPABILITIES,
+    frames ? 2 : 0));
+  return { shell, folder, window, page };
+}
+
+// Starts a download in `page` by `how` (its script's function) and waits for
+// the desktop to be told how it ended; the notification's text.
+async function download(page, url, { ended = 'Download finished', how = 'downloadHere' } = {}) {
+  const before = service.shown().length;
+  await page.fire(`${how}(${JSON.stringify(url)})`);
+  const n = await until(() => service.shown().slice(before).find((s) => s.title.startsWith('Download ')),
+    { what: `the end of ${url}` });
+  assert.equal(n.title, ended, `${url}: ${n.body}`);
+  return n.body;
+}
+
+// The first notification titled `title` shown after the first `since`.
+const shownAfter = (since, title) => until(() => service.shown().slice(since).find((n) => n.title === title),
+  { what: `the notification "${title}"` });
+
+// The launcher entry's updates on the notification service's bus, as
+// [progress, visible] pairs.
+function watchLauncher() {
+  const monitor = spawn('dbus-monitor', ['--address', service.env.DBUS_SESSION_BUS_ADDRESS,
+    "type='signal',interface='com.canonical.Unity.LauncherEntry',member='Update'"],
+  { stdio: ['ignore', 'pipe', 'ignore'] });
+  let text = '';
+  monitor.stdout.setEncoding('utf8');
+  monitor.stdout.on('data', (chunk) => { text += chunk; });
+  const ready = until(() => text.includes('member=NameLost'), { what: 'dbus-monitor to watch' });
+  return {
+    ready,
+    updates() {
+      return text.split(/^signal /m).filter((s) => s.includes('member=Update')).map((s) => {
+        assert.match(s, new RegExp(`string "application://${IDENTIFIER.replace(/\./g, '\\.')}\\.desktop"`));
+        return [Number(s.match(/"progress"\s+variant\s+double ([\d.e-]+)/)[1]),
+          s.match(/"progress-visible"\s+variant\s+boolean (\w+)/)[1] === 'true'];
+      });
+    },
+    stop: () => monitor.kill(),
+  };
+}
+
+// What a download of `name` left in `folder` besides the file itself.
+const partials = (folder, name) => readdirSync(folder).filter((n) => n.startsWith(`${name}.`));
 
 describe('downloads', () => {
-  let service;
   let shell;
-  let page;
   let folder;
+  let window;
+  let page;
 
   before(async () => {
-    service = await startNotificationService();
-    const profile = newProfile();
-    folder = withDownloadFolder(profile);
-    shell = startShell({ profile, env: service.env });
-    const main = await shell.mainPage();
-    const since = site.mark();
-    await main.fire(`location.assign('https://${DOMAIN}/capabilities')`);
-    page = await nextPage('/capabilities', since);
+    ({ shell, folder, window, page } = await startDownloading());
   });
-
-  // Starts a download and waits for the desktop to be told how it ended.
-  async function download(url, ended = 'Download finished') {
-    const before = service.shown().length;
-    await page.act(`return download(${JSON.stringify(url)})`);
-    return until(() => service.shown().slice(before).find((n) => n.title.startsWith('Download ')),
-      { what: `the end of ${url}` }).then((n) => {
-      assert.equal(n.title, ended, `${url}: ${n.body}`);
-      return n.body;
-    });
-  }
-
   after(() => shell.stop());
 
   test('the bytes land in the download folder; a second of the same name is numbered', async () => {
-    assert.equal(await download('/download/report.txt'), 'report.txt');
-    assert.equal(await download('/download/report.txt'), 'report (1).txt');
+    const here = await page();
+    const started = service.shown().length;
+    assert.equal(await download(here.page, '/download/report.txt'), 'report.txt');
+    assert.equal(await download(here.page, '/download/report.txt'), 'report (1).txt');
     for (const name of ['report.txt', 'report (1).txt']) {
       assert.deepEqual(readFileSync(join(folder, name)), downloadBytes('report.txt'), name);
     }
+    // Each was announced as it started, naming the file.
+    assert.deepEqual(service.shown().slice(started).filter((n) => n.title === 'Downloading').map((n) => n.body),
+      ['report.txt', 'report.txt']);
   });
 
   test('a hostile suggested name stays inside the folder', async () => {
+    const here = await page();
     const hostile = { 'dotdot.txt': '../../x', 'slash.txt': 'a/b', 'controls.txt': 'c\u0001\u001b[31m\u0000d.txt' };
     const before = new Set(readdirSync(folder));
     for (const [name, suggest] of Object.entries(hostile)) {
-      const saved = await download(`/download/${name}?suggest=${encodeURIComponent(suggest)}`);
+      const saved = await download(here.page, `/download/${name}?suggest=${encodeURIComponent(suggest)}`);
       assert.doesNotMatch(saved, /[/\\\u0000-\u001f]/, `${JSON.stringify(suggest)} became ${JSON.stringify(saved)}`);
       assert.notEqual(saved.replace(/^\.+/, ''), '', saved);
       assert.deepEqual(readFileSync(join(folder, saved)), downloadBytes(name), saved);
@@ -63,19 +118,149 @@ describe('downloads', () => {
     }
   });
 
-  test('an aborted download leaves nothing under its name', async () => {
+  test('frames and floods save nothing; the service page a few files by itself, the user any by a click', async () => {
+    const here = await page(true);
+    const before = new Set(readdirSync(folder));
+    const shown = service.shown().length;
     const since = site.mark();
-    await page.act("return download('/download/aborted.bin?hold=cut-1')");
+    // Each refused download is dropped: the site sees its held half cut off.
+    // One at a time: a frame's next navigation would cancel one not yet sent.
+    const refuse = async (who, how, count) => {
+      for (let i = 0; i < count; i += 1) {
+        const token = `${who.replace(/\W/g, '-')}-${i}`;
+        await how(`/download/refused-${token}.bin?hold=${token}`);
+        await site.waitFor((e) => e.type === 'download-closed' && e.token === token, { since, what: `${token} refused` });
+      }
+    };
+    const foreign = here.frames[process.env.FOREIGN_HOST];
+    const chat = here.frames[`chat.${DOMAIN}`];
+    // The flood: a foreign frame's script, in frames of its own and by links.
+    await refuse('a foreign frame', (url) => foreign.act(`return download(${JSON.stringify(url)})`), 10);
+    await refuse('a foreign link', (url) => foreign.act(`return downloadHere(${JSON.stringify(url)})`), 10);
+    await refuse('the service in a frame', (url) => chat.act(`return download(${JSON.stringify(url)})`), 2);
+    await refuse('the top page through a frame', (url) => here.page.act(`return download(${JSON.stringify(url)})`), 2);
+
+    // The top-level page itself: a few, then no more without a click.
+    const bound = 3;
+    for (let i = 0; i < bound; i += 1) {
+      assert.equal(await download(here.page, `/download/own-${i}.txt`), `own-${i}.txt`);
+    }
+    await here.page.fire("downloadHere('/download/one-too-many.bin?hold=one-too-many')");
+    await site.waitFor((e) => e.type === 'download-closed' && e.token === 'one-too-many',
+      { since, what: 'the download past the bound refused' });
+    // A user's click still saves.
+    const clicked = service.shown().length;
+    await clickIn(window, here.page, '#download-link');
+    const end = await until(() => service.shown().slice(clicked).find((n) => n.title.startsWith('Download ')),
+      { what: 'the clicked download' });
+    assert.deepEqual([end.title, end.body], ['Download finished', 'clicked.txt']);
+
+    const added = readdirSync(folder).filter((n) => !before.has(n)).sort();
+    assert.deepEqual(added, ['clicked.txt', 'own-0.txt', 'own-1.txt', 'own-2.txt']);
+    const told = service.shown().slice(shown).filter((n) => /refused|one-too-many/.test(n.body));
+    assert.deepEqual(told, [], 'refused in silence');
+  });
+
+  test('a download cut off by the site, then the program ended, leaves nothing', async () => {
+    const here = await page();
+    const since = site.mark();
+    await here.page.fire("downloadHere('/download/aborted.bin?hold=cut-1')");
     await site.waitFor((e) => e.type === 'download-held' && e.token === 'cut-1', { since, what: 'half the file' });
     // The bytes so far go to a partial file under a name of its own.
-    const partial = await until(() => readdirSync(folder).find((n) => n.startsWith('aborted.bin.')),
-      { what: 'the partial file' });
+    const partial = await until(() => partials(folder, 'aborted.bin')[0], { what: 'the partial file' });
     assert.match(partial, /\.part/);
     assert.ok(!existsSync(join(folder, 'aborted.bin')));
     // The connection drops and the user quits. (This WebKitGTK does not report
     // a dropped connection as a failed download; it waits.)
     await site.abort('cut-1');
     await shell.stop();
-    assert.ok(!existsSync(join(folder, 'aborted.bin')), readdirSync(folder).join(', '));
+    assert.deepEqual(readdirSync(folder).filter((n) => n.startsWith('aborted.bin')), []);
   });
+});
+
+describe('downloads against the end of the program', () => {
+  test('the program outlives its last window until its download ends, and the launcher follows', async () => {
+    const launcher = watchLauncher();
+    after(() => launcher.stop());
+    await launcher.ready;
+    const { shell, folder, page } = await startDownloading();
+    const { page: here } = await page();
+    const since = site.mark();
+    const shown = service.shown().length;
+    await here.fire("downloadHere('/download/long.bin?hold=long')");
+    await site.waitFor((e) => e.type === 'download-held' && e.token === 'long', { since, what: 'half the file' });
+    assert.equal((await shownAfter(shown, 'Downloading')).body, 'long.bin');
+    // Half the bytes are in: the launcher shows half.
+    await until(() => launcher.updates().some(([progress, visible]) => visible && progress === 0.5),
+      { what: 'the launcher at half' });
+
+    await here.fire("window.electron.send('win-action', 'close')");
+    await until(() => shell.windows().length === 0, { what: 'the last window to close' });
+    assert.equal(shell.status(), null, 'the program ends with its download, not with its window');
+    assert.deepEqual(readdirSync(folder).filter((n) => n === 'long.bin'), []);
+
+    await site.finish('long');
+    const end = await shownAfter(shown, 'Download finished');
+    assert.equal(end.body, 'long.bin');
+    assert.deepEqual(await shell.exited, { code: 0, signal: null });
+    assert.deepEqual(readFileSync(join(folder, 'long.bin')), downloadBytes('long.bin'));
+    assert.deepEqual(partials(folder, 'long.bin'), []);
+    const updates = launcher.updates();
+    assert.deepEqual(updates.at(-1), [0, false], 'the bar goes when nothing runs');
+    assert.ok(updates.every(([progress]) => progress >= 0 && progress <= 1), JSON.stringify(updates));
+    assert.ok(updates.length < 20, `updates are few: ${updates.length}`);
+  });
+
+  for (const signal of ['SIGTERM', 'SIGHUP']) {
+    test(`told to end by ${signal}, the program cancels its download and leaves no partial file`, async () => {
+      const launcher = watchLauncher();
+      after(() => launcher.stop());
+      await launcher.ready;
+      const { shell, folder, page } = await startDownloading();
+      const { page: here } = await page();
+      const since = site.mark();
+      const token = `ended-${signal}`;
+      // Through the top-level frame's own response, the other way a page starts one.
+      await here.fire(`downloadByNavigation('/download/${token}.bin?hold=${token}')`);
+      await site.waitFor((e) => e.type === 'download-held' && e.token === token, { since, what: 'half the file' });
+      await until(() => partials(folder, `${token}.bin`).length, { what: 'the partial file' });
+      await until(() => launcher.updates().some(([, visible]) => visible), { what: 'the launcher to show it' });
+      shell.proc.kill(signal);
+      assert.deepEqual(await shell.exited, { code: null, signal });
+      assert.deepEqual(readdirSync(folder), [], 'neither the file nor its partial files');
+      await until(() => { const last = launcher.updates().at(-1); return last && !last[1]; },
+        { what: 'the launcher bar to go' });
+    });
+  }
+});
+
+describe('downloads into a folder that cannot take a name', () => {
+  const cases = [
+    { name: 'no renameat2 flags and no hard links: a guarded plain rename', all: false },
+    { name: 'no move at all: the complete file stays under its partial name', all: true },
+  ];
+  for (const { name, all } of cases) {
+    test(name, async () => {
+      const profile = newProfile();
+      const folder = withDownloadFolder(profile);
+      const shell = startShell({ profile, env: { ...service.env, LD_PRELOAD: UNMOVABLE,
+        VARNEL_TEST_UNMOVABLE_FOLDER: folder, VARNEL_TEST_UNMOVABLE_ALL: all ? '1' : '' } });
+      after(() => shell.stop());
+      const visit = visitor(await shell.mainPage());
+      const { page } = await visit(CAPABILITIES);
+      const body = await download(page, '/download/kept.txt');
+      const files = readdirSync(folder);
+      if (!all) {
+        assert.equal(body, 'kept.txt');
+        assert.deepEqual(files, ['kept.txt']);
+        assert.deepEqual(readFileSync(join(folder, 'kept.txt')), downloadBytes('kept.txt'));
+        return;
+      }
+      // Complete, so kept; the notification says where.
+      assert.equal(files.length, 1, files.join(', '));
+      assert.match(files[0], /^kept\.txt\..*\.part$/);
+      assert.deepEqual(readFileSync(join(folder, files[0])), downloadBytes('kept.txt'));
+      assert.ok(body.includes(join(folder, files[0])), body);
+    });
+  }
 });

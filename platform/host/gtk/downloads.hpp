@@ -1,16 +1,69 @@
-// Downloads into the user's download folder (XDG): under a safe name of
-// their own, never over an existing file, with a desktop notification when
-// they finish or fail.
+// Downloads into the user's download folder (XDG): only those a page may
+// start, under a safe name of their own, never over an existing file, never
+// thrown away once complete. The desktop hears when each starts and how it
+// ends, and the launcher shows their progress; the application lives on until
+// they end, and on a signal to end they are cancelled and their bytes removed.
 #pragma once
 
+#include "config/permission_set.hpp"
 #include "platform/host/gtk/notifications.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
 
 #include <webkit/webkit.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace varnel::host::gtk {
 
-// The handler goes with `owner`, which must not outlive `notifications`.
-void save_downloads(WebKitNetworkSession* session, DesktopNotifications& notifications, SignalConnections& owner);
+class Downloads {
+ public:
+  // Nothing here outlives the object: the handlers go with it, and the
+  // downloads still running are cancelled and their partial files removed.
+  Downloads(const PermissionSet& permissions, DesktopNotifications& notifications);
+  ~Downloads();
+  Downloads(const Downloads&) = delete;
+  Downloads& operator=(const Downloads&) = delete;
+
+  // Takes the session's downloads; `application` is held while one runs.
+  void start(WebKitNetworkSession* session, GApplication* application, const std::string& identifier);
+
+  // Follows what `view`'s frames navigate to, so that a download it starts is
+  // judged by who started it. The handlers go with `owner`, which must not
+  // outlive this object.
+  void watch(WebKitWebView* view, SignalConnections& owner);
+
+  // Cancels every running download, removes its partial files, clears the
+  // launcher's progress, then runs `done` (at once when none runs).
+  void cancel_all(std::function<void()> done);
+
+ private:
+  struct Saving;
+
+  static void on_download_started(WebKitNetworkSession* session, WebKitDownload* download, gpointer self);
+  static gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer saving);
+  static void on_received_data(WebKitDownload* download, guint64 length, gpointer saving);
+  static void on_failed(WebKitDownload* download, GError* error, gpointer saving);
+  static void on_finished(WebKitDownload* download, gpointer saving);
+
+  void finish(Saving& saving);
+  void progress_changed();
+  void show_progress();
+
+  const PermissionSet& permissions_;
+  DesktopNotifications& notifications_;
+  GApplication* application_ = nullptr;
+  std::string launcher_uri_;
+  unsigned started_ = 0;
+  std::vector<std::unique_ptr<Saving>> running_;
+  guint progress_timer_ = 0;
+  bool progress_shown_ = false;
+  double last_progress_ = 0;
+  std::function<void()> after_cancel_;
+  guint cancel_timer_ = 0;
+  SignalConnections signals_;
+};
 
 } // namespace varnel::host::gtk

@@ -2,7 +2,6 @@
 
 #include "platform/host/gtk/calls.hpp"
 #include "platform/host/gtk/crash_recovery.hpp"
-#include "platform/host/gtk/downloads.hpp"
 #include "platform/host/gtk/extension_folder.hpp"
 #include "platform/host/gtk/ipc_protocol.hpp"
 #include "platform/host/gtk/local_page_view.hpp"
@@ -16,8 +15,10 @@
 #include "platform/host/gtk/window_placement.hpp"
 
 #include <gdk/x11/gdkx.h>
+#include <glib-unix.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -75,6 +76,17 @@ void use_light_theme(bool again) {
 
 } // namespace
 
+template <int Signal>
+guint GtkHost::end_on(GtkHost* host) {
+  return g_unix_signal_add(
+      Signal,
+      [](gpointer self) -> gboolean {
+        static_cast<GtkHost*>(self)->end_by_signal(Signal);
+        return G_SOURCE_CONTINUE;
+      },
+      host);
+}
+
 GtkHost::GtkHost(const PackagedContext& context, GtkHostHooks hooks)
     : Host(context.permissions), context_(context), hooks_(std::move(hooks)) {}
 
@@ -98,7 +110,10 @@ std::optional<Error> GtkHost::run(ManagedState state, SetupHook setup) {
   // Not unique: a second start runs a second, independent shell.
   application_ = GObjectRef(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
   signals_.connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
+  // Told to end (a logout, a kill, Ctrl+C): no download is left half-written.
+  signal_sources_ = {end_on<SIGTERM>(this), end_on<SIGINT>(this), end_on<SIGHUP>(this)};
   int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+  for (guint source : std::exchange(signal_sources_, {})) g_source_remove(source);
   stop_ui_thread();
   events().stop();
   if (start_error_) return start_error_;
@@ -141,8 +156,23 @@ std::optional<Error> GtkHost::start_engine() {
   notifications_.icon_name = identifier;
   notifications_.worker_window = [this]() { return worker_window(); };
   start_desktop_notifications(notifications_, signals_);
-  save_downloads(session_.get(), notifications_, signals_);
+  downloads_.start(session_.get(), G_APPLICATION(application_.get()), identifier);
   return std::nullopt;
+}
+
+// Ends the process by `signal` as it would have ended without a handler, once
+// the downloads are cancelled, their partial files gone and the desktop told.
+// A second signal while the downloads are cancelled ends it at once.
+void GtkHost::end_by_signal(int signal) {
+  auto end = [this, signal] {
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_.get()))) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  };
+  if (std::exchange(ending_, true)) return end();
+  downloads_.cancel_all(end);
 }
 
 void GtkHost::on_activate(GApplication*, gpointer self) {
@@ -226,6 +256,7 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   entry->view = view;
   watch_permission_requests(prompts_, view, entry->signals);
   show_page_notifications(notifications_, view, entry->signals);
+  downloads_.watch(view, entry->signals);
   enable_calls(view);
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new());

@@ -3,6 +3,7 @@
 // web-process extension.
 #pragma once
 
+#include "platform/host/gtk/downloads.hpp"
 #include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/notifications.hpp"
@@ -36,7 +37,7 @@ class GtkHost final : public Host {
   GtkHost(const GtkHost&) = delete;
   GtkHost& operator=(const GtkHost&) = delete;
 
-  // Runs the application until its last window closes.
+  // Runs the application until its last window closes and no download runs.
   std::optional<Error> run(ManagedState state, SetupHook setup);
 
  protected:
@@ -63,6 +64,9 @@ class GtkHost final : public Host {
   static void on_destroy(GtkWidget* window, gpointer self);
   static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  template <int Signal>
+  static guint end_on(GtkHost* host);
+  void end_by_signal(int signal);
 
   const PackagedContext& context_;
   const GtkHostHooks hooks_;
@@ -75,6 +79,9 @@ class GtkHost final : public Host {
   bool made_light_ = false; // a light window has set GTK's theme; UI thread only
   PermissionPrompts prompts_;
   DesktopNotifications notifications_;
+  Downloads downloads_{context_.permissions, notifications_}; // before the windows, whose handlers reach it
+  std::vector<guint> signal_sources_;
+  bool ending_ = false; // told to end by a signal
   std::vector<std::unique_ptr<HostWindow>> windows_; // UI thread only
   // Last, so first to go: the handlers reach the members above.
   SignalConnections signals_;
