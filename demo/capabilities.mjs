@@ -25,7 +25,7 @@ export function capabilities({ host, domain, foreign, frames, page }) {
     body: `<main class="content narrow">
   <section class="card">
     <p><button id="ask-notifications" type="button">Turn on notifications</button>
-       <a id="download-link" href="/download/clicked.txt">Save clicked.txt</a></p>
+       <a id="download-link" href="/download/clicked.txt" download>Save clicked.txt</a></p>
     <h1>${escape(host)}</h1>
     <p>Notifications: <b id="notification-permission"></b></p>
     <p>WebRTC: <b id="webrtc"></b></p>

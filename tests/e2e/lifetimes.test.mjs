@@ -75,7 +75,7 @@ describe('a window closing while its work is pending', () => {
     const main = await shell.mainPage();
     const { page } = await openRoom(shell, main, 'download');
     const since = site.mark();
-    await page.act("return download('/download/held.bin?hold=lifetimes')");
+    await page.act("return downloadHere('/download/held.bin?hold=lifetimes')");
     await site.waitFor((e) => e.type === 'download-held' && e.token === 'lifetimes', { since, what: 'half the file' });
     await until(() => readdirSync(folder).some((n) => n.startsWith('held.bin.')), { what: 'the partial file' });
     await closeRoom(shell, page);
