@@ -1,13 +1,23 @@
 // What the end-to-end tests share. They run inside scripts/sandbox, which
 // serves the stand-in site and gives them a screen and a bus; this module
 // follows the site's reports and the screen's changes, starts shells with
-// their own profiles, and stops whatever a test file left running.
+// their own profiles, and stops whatever a test file left running. Under
+// `scripts/sandbox --wayland` the screen is sway's, and shells run as the
+// sandbox's unprivileged user.
+import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after } from 'node:test';
 import { connectSite } from '../../demo/control.mjs';
 import { launchShell, makeProfile } from '../../demo/shell.mjs';
-import { pointer, watchScreen, windowsOf } from './x11.mjs';
+
+export const WAYLAND = Boolean(process.env.WAYLAND_DISPLAY && !process.env.DISPLAY);
+const { pointer, watchScreen, windowsOf } = await import(WAYLAND ? './wayland.mjs' : './x11.mjs');
+// uid:gid, or nothing where the tests' own user is already an ordinary one.
+const SHELL_USER = WAYLAND ? process.env.SANDBOX_USER || '' : '';
+const asShellUser = SHELL_USER
+  ? ['setpriv', `--reuid=${SHELL_USER.split(':')[0]}`, `--regid=${SHELL_USER.split(':')[1]}`, '--clear-groups', '--']
+  : [];
 
 const repo = new URL('../../', import.meta.url);
 export const SHELL = process.env.VARNEL_SHELL || new URL('build/varnel', repo).pathname;
@@ -29,12 +39,16 @@ let profiles = 0;
 after(async () => {
   await Promise.all([...running].map((shell) => shell.stop()));
   screen.close();
+  pointer.close?.();
   site.close();
 });
 
 export function newProfile() {
   profiles += 1;
-  return makeProfile(join(process.env.SANDBOX_DIR, `profile-${process.pid}-${profiles}`));
+  const root = join(process.env.SANDBOX_DIR, `profile-${process.pid}-${profiles}`);
+  const profile = makeProfile(root);
+  if (SHELL_USER) execFileSync('chown', ['-R', SHELL_USER, root]);
+  return profile;
 }
 
 // Resolves with the first truthy value of `check`, re-checked whenever the
@@ -65,7 +79,7 @@ export function until(check, { timeout = 20000, what = 'a condition' } = {}) {
     const stopScreen = screen.onChange(test);
     const stopSite = site.follow(test);
     const tick = setInterval(test, 200);
-    const timer = setTimeout(() => finish(new Error(`timed out waiting for ${what}`)), timeout);
+    const timer = setTimeout(() => finish(new Error(`timed out waiting for ${typeof what === 'function' ? what() : what}`)), timeout);
     test();
   });
 }
@@ -96,7 +110,7 @@ export async function startShellOnScreen(options) {
 
 // Starts the shell; `stop` ends it if a test has not. `command` wraps it (in a
 // namespace of its own, say), as [program, ...args] before the shell's path.
-export function startShell({ profile = newProfile(), env = {}, command = [] } = {}) {
+export function startShell({ profile = newProfile(), env = {}, command = asShellUser } = {}) {
   const since = site.mark();
   const shell = command.length
     ? launchShell(command[0], { profile, env, args: [...command.slice(1), SHELL] })
@@ -134,8 +148,8 @@ export function newWindow(shell, known, what = 'a new window') {
 export async function clickElement(page, window, selector, button = 1) {
   const box = await page.act(`const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
-  pointer.moveTo(Math.round(window.x + box.x), Math.round(window.y + box.y));
-  pointer.click(button);
+  await pointer.moveTo(Math.round(window.x + box.x), Math.round(window.y + box.y));
+  await pointer.click(button);
 }
 
 // What the open recorder was started with, from `since` on.
