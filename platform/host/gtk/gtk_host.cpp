@@ -9,6 +9,7 @@
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/offline_page.hpp"
 #include "platform/host/gtk/pointer_press.hpp"
+#include "platform/host/gtk/scale_repaint.hpp"
 #include "platform/host/gtk/spell_checking.hpp"
 #include "platform/host/gtk/unparsable_links.hpp"
 #include "platform/host/gtk/window_keys.hpp"
@@ -258,6 +259,7 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   show_page_notifications(notifications_, view, entry->signals);
   downloads_.watch(view, entry->signals);
   enable_calls(view);
+  if (acceleration_policy() == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER) repaint_on_scale_change(view);
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
   entry->window = window;
