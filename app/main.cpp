@@ -2,6 +2,7 @@
 #include "app/command_line.hpp"
 #include "app/startup.hpp"
 #include "platform/host/gtk/gtk_host.hpp"
+#include "platform/host/gtk/light_theme.hpp"
 #include "platform/host/gtk/render_path.hpp"
 #include "platform/os/default_handler.hpp"
 #include "shell/external_opener.hpp"
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
   using namespace varnel;
   if (auto status = answer_command_line(argc, argv)) return *status;
   host::gtk::choose_render_path();
+  // Every window of the shell is light, whatever the desktop prefers.
+  host::gtk::keep_gtk_theme_light();
   return run_shell([](const PackagedContext& context, host::ManagedState state, host::SetupHook setup) {
     // A link a page would open in a new window of its own is a foreign link,
     // checked and opened like one.

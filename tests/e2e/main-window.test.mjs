@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DESKTOP_QUERY, DOMAIN, MAIN_PATH, newProfile, site, startShellOnScreen, until } from './harness.mjs';
+import { descendants, DESKTOP_QUERY, DOMAIN, environment, FOREIGN, MAIN_PATH, newProfile, site, startShellOnScreen, until } from './harness.mjs';
 import { resizeWindow } from './x11.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
@@ -85,5 +85,20 @@ describe('the main window', () => {
     const room = await site.waitFor((e) => e.type === 'about' && e.client !== from.client,
       { since, what: 'the about page in a room' });
     assert.equal(room.cssScheme, 'light');
+  });
+
+  test("a program a link is handed to keeps the user's GTK_THEME", async () => {
+    // The shell's own value, as its web processes inherited it.
+    const webProcesses = descendants(shell.pid).filter((p) => p.comm.startsWith('WebKitWebProc'));
+    assert.ok(webProcesses.length > 0, 'a web process');
+    for (const { pid } of webProcesses) assert.equal(environment(pid).GTK_THEME, 'Adwaita');
+    const since = site.mark();
+    const url = `https://${FOREIGN}/themed-as-the-user-set`;
+    // The main window shows its about page by now.
+    const [about] = site.all((e) => e.type === 'about', shell.since);
+    await site.act(about.client, `window.open(${JSON.stringify(url)})`);
+    const { env } = await site.waitFor((e) => e.type === 'opened' && e.argv.includes(url),
+      { since, what: 'the default handler' });
+    assert.equal(env.GTK_THEME, 'Adwaita:dark');
   });
 });

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <utility>
 
 namespace varnel::host::gtk {
@@ -56,13 +55,6 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
 // changed since: setting it, even to the same value, makes GTK reload the
 // theme and restyle every window, tens of milliseconds on a room's way up.
 void use_light_theme(bool again) {
-  // GTK_THEME=Name:dark outranks every setting. Changed here, on the UI thread
-  // while the first window is built and no page event can be running yet.
-  const char* forced = g_getenv("GTK_THEME");
-  if (forced && g_str_has_suffix(forced, ":dark")) {
-    const std::string light(forced, std::strlen(forced) - std::strlen(":dark"));
-    g_setenv("GTK_THEME", light.c_str(), TRUE);
-  }
   GtkSettings* settings = gtk_settings_get_default();
   gboolean dark = TRUE;
   if (again) g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
