@@ -9,6 +9,7 @@
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/offline_page.hpp"
 #include "platform/host/gtk/pointer_press.hpp"
+#include "platform/host/gtk/render_path.hpp"
 #include "platform/host/gtk/scale_repaint.hpp"
 #include "platform/host/gtk/spell_checking.hpp"
 #include "platform/host/gtk/unparsable_links.hpp"
@@ -41,13 +42,6 @@ std::string profile_folder(const char* base, std::string_view identifier) {
   std::string folder = path;
   g_free(path);
   return folder;
-}
-
-// WebKit's compositing follows GTK's renderer: where GTK draws with cairo
-// (chosen at start-up on software-only GL), compositing would only cost.
-WebKitHardwareAccelerationPolicy acceleration_policy() {
-  return g_strcmp0(g_getenv("GSK_RENDERER"), "cairo") == 0 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
-                                                           : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
 }
 
 // GTK has one theme setting for the whole process; a light window makes it
@@ -128,6 +122,7 @@ std::optional<Error> GtkHost::start_engine() {
   if (!folder) return Error{"the web-process extension is missing"};
   web_context_ = GObjectRef(webkit_web_context_new());
   WebKitWebContext* web_context = web_context_.get();
+  webkit_web_context_set_cache_model(web_context, cache_model());
   webkit_web_context_set_web_process_extensions_directory(web_context, folder->c_str());
   // Without this, before the first load, the sandboxed web process cannot
   // read the extension and pages silently get no IPC object.

@@ -56,4 +56,13 @@ void choose_render_path() {
   keep_gl_driver_out_of_this_process();
 }
 
+WebKitHardwareAccelerationPolicy acceleration_policy() {
+  return g_strcmp0(g_getenv("GSK_RENDERER"), "cairo") == 0 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                           : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+}
+
+// The site's pages and resources come back all day; the document-viewer model
+// saved nothing measurable at start-up or with seven windows.
+WebKitCacheModel cache_model() { return WEBKIT_CACHE_MODEL_WEB_BROWSER; }
+
 } // namespace varnel::host::gtk

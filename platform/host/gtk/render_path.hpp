@@ -1,5 +1,8 @@
-// How GTK and WebKit draw, chosen once before GTK starts.
+// How GTK and WebKit draw, and what WebKit caches: the shell's engine choices,
+// shared with the benchmarks' floor program so that both run on one path.
 #pragma once
+
+#include <webkit/webkit.h>
 
 namespace varnel::host::gtk {
 
@@ -9,5 +12,12 @@ namespace varnel::host::gtk {
 // memory and a faster start there. Machines with a render node keep GTK's GL
 // path. Before any other thread starts: it changes the environment.
 void choose_render_path();
+
+// WebKit's compositing follows GTK's renderer: where GTK draws with cairo,
+// compositing would only cost. After choose_render_path.
+WebKitHardwareAccelerationPolicy acceleration_policy();
+
+// The web context's cache model.
+WebKitCacheModel cache_model();
 
 } // namespace varnel::host::gtk
