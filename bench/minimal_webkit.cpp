@@ -3,18 +3,26 @@
 // too, as an embedder must allow for the site to open rooms.
 //
 //   minimal_webkit URL [--windows N] [--related] [--popups related|separate]
-//                      [--cairo] [--cache-model viewer|browser] [--user-script FILE]...
+//                      [--cairo | --shell-path] [--cache-model viewer|browser]
+//                      [--round-trip DIR] [--user-script FILE]...
 //
 //   --windows N      N windows on URL at start (default 1)
 //   --related        those windows share the first one's web process
 //   --popups         window.open gets a view related to its opener (default,
 //                    the engine's own way) or a view with a process of its own
 //   --cairo          GTK's cairo renderer and WebKit's compositing off
+//   --shell-path     the shell's own choices, by the shell's code: renderer,
+//                    compositing, GL kept out of this process, cache model
 //   --cache-model    the web context's cache model (default: the engine's)
+//   --round-trip     load the web process extension in DIR and answer each of
+//                    its messages at once
 //   --user-script    a script run at document start in top-level documents,
 //                    in the order given
+#include "platform/host/gtk/render_path.hpp"
+
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,7 +36,9 @@ struct Options {
   bool related = false;
   bool separate_popups = false;
   bool cairo = false;
+  bool shell_path = false;
   const char* cache_model = nullptr;
+  const char* round_trip = nullptr;
   std::vector<std::string> user_scripts;
 };
 
@@ -68,6 +78,14 @@ WebKitWebView* new_view(WebKitWebView* related) {
                                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                       "user-content-manager", content, "settings", settings, nullptr));
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  if (options.round_trip) {
+    g_signal_connect(view, "user-message-received",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, gpointer) {
+                       webkit_user_message_send_reply(message, webkit_user_message_new("round-trip", nullptr));
+                       return TRUE;
+                     }),
+                     nullptr);
+  }
   return view;
 }
 
@@ -84,7 +102,13 @@ std::string read_file(const char* path) {
 
 void on_activate(GApplication*, gpointer) {
   context = webkit_web_context_new();
-  if (options.cache_model) {
+  if (options.round_trip) {
+    webkit_web_context_set_web_process_extensions_directory(context, options.round_trip);
+    webkit_web_context_add_path_to_sandbox(context, options.round_trip, TRUE);
+  }
+  if (options.shell_path) {
+    webkit_web_context_set_cache_model(context, varnel::host::gtk::cache_model());
+  } else if (options.cache_model) {
     webkit_web_context_set_cache_model(context, std::strcmp(options.cache_model, "viewer") == 0
                                                     ? WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER
                                                     : WEBKIT_CACHE_MODEL_WEB_BROWSER);
@@ -100,7 +124,9 @@ void on_activate(GApplication*, gpointer) {
   settings = webkit_settings_new();
   // The site opens rooms from scripts, without a click.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-  if (options.cairo) {
+  if (options.shell_path) {
+    webkit_settings_set_hardware_acceleration_policy(settings, varnel::host::gtk::acceleration_policy());
+  } else if (options.cairo) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 
@@ -132,6 +158,10 @@ Options parse(int argc, char** argv) {
       parsed.separate_popups = std::strcmp(value(), "separate") == 0;
     } else if (arg == "--cairo") {
       parsed.cairo = true;
+    } else if (arg == "--shell-path") {
+      parsed.shell_path = true;
+    } else if (arg == "--round-trip") {
+      parsed.round_trip = value();
     } else if (arg == "--cache-model") {
       parsed.cache_model = value();
     } else if (arg == "--user-script") {
@@ -143,9 +173,9 @@ Options parse(int argc, char** argv) {
       std::exit(2);
     }
   }
-  if (parsed.url.empty()) {
-    g_printerr("usage: minimal_webkit URL [--windows N] [--related] [--popups related|separate] [--cairo]"
-               " [--cache-model viewer|browser] [--user-script FILE]...\n");
+  if (parsed.url.empty() || (parsed.cairo && parsed.shell_path)) {
+    g_printerr("usage: minimal_webkit URL [--windows N] [--related] [--popups related|separate]"
+               " [--cairo | --shell-path] [--cache-model viewer|browser] [--round-trip DIR] [--user-script FILE]...\n");
     std::exit(2);
   }
   return parsed;
@@ -156,6 +186,7 @@ Options parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   options = parse(argc, argv);
   if (options.cairo) g_setenv("GSK_RENDERER", "cairo", TRUE);
+  if (options.shell_path) varnel::host::gtk::choose_render_path();
   application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
   return g_application_run(G_APPLICATION(application), 0, nullptr);
