@@ -10,7 +10,7 @@ import { connectSite } from '../demo/control.mjs';
 import { ROOMS } from '../demo/pages.mjs';
 import { loaded, started, startedTimes } from './loads.mjs';
 import { median, spread } from './median.mjs';
-import { settledPss } from './processes.mjs';
+import { settledMemory } from './processes.mjs';
 import { startMinimal, startShell } from './programs.mjs';
 
 const { values: opts } = parseArgs({ options: { rounds: { type: 'string', default: '3' } } });
@@ -46,7 +46,7 @@ for (let round = 0; round < ROUNDS; round++) {
       if (program.kind === 'shell') {
         const { load } = await loaded(site, program, '/desktop', since);
         figures.startup.push(load.at - program.startedAt);
-        figures.pss1.push((await settledPss(program.pid)).mib);
+        figures.pss1.push((await settledMemory(program.pid)).pss);
         const rooms = site.mark();
         await site.act(load.client, `for (const room of ${JSON.stringify(SIX_ROOMS)})
           window.electron.send('open-room-window', { url: '/room/' + room });`);
@@ -55,7 +55,7 @@ for (let round = 0; round < ROUNDS; round++) {
         const loads = await startedTimes(site, program, '/desktop', since, windows);
         figures.startup.push(Math.max(...loads.map((e) => e.at)) - program.startedAt);
       }
-      figures.pss.push((await settledPss(program.pid)).mib);
+      figures.pss.push((await settledMemory(program.pid)).pss);
       console.log(`round ${round + 1}: ${name}: ${figures.startup.at(-1)} ms, ${figures.pss.at(-1).toFixed(0)} MiB`);
     } finally {
       await program.stop();

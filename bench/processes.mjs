@@ -41,29 +41,42 @@ export function processesOf(root, marks = []) {
   return list.filter((p) => found.has(p.pid));
 }
 
-// Proportional set size in KiB of one process (0 once it has ended).
-export function pssOf(pid) {
-  const rollup = readProc(pid, 'smaps_rollup');
-  const match = rollup && rollup.match(/^Pss:\s+(\d+) kB/m);
-  return match ? Number(match[1]) : 0;
+// A process's part in its program, for the per-process figures: the program
+// itself, else Chromium's process type, else the executable's name.
+export function roleOf(p, root) {
+  if (p.pid === root) return 'main';
+  const type = p.cmdline.match(/--type=([\w-]+)/);
+  return type ? type[1] : p.cmdline.split(' ')[0].split('/').pop();
 }
 
-// Total PSS in MiB of `root`'s processes, with how it splits.
-export function totalPss(root, marks = []) {
-  const parts = processesOf(root, marks).map((p) => ({ ...p, kib: pssOf(p.pid) }));
-  return { mib: parts.reduce((sum, p) => sum + p.kib, 0) / 1024, parts };
+// Memory of one process in KiB, from /proc/<pid>/smaps_rollup (zeros once it
+// has ended): PSS divides each shared page among every process on the machine
+// that maps it, USS counts only pages mapped by this process alone, RSS every
+// page it maps.
+export function memoryOf(pid) {
+  const rollup = readProc(pid, 'smaps_rollup') || '';
+  const kib = (field) => Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
+  return { pss: kib('Pss'), uss: kib('Private_Clean') + kib('Private_Dirty'), rss: kib('Rss') };
 }
 
-// Total PSS once it has settled: sampled until it moves less than 2% over a
-// second, or `limit` ms have passed (a page may keep working after its load).
-export async function settledPss(root, marks = [], limit = 10000) {
+// Totals in MiB over `root`'s processes, with each process's figures in KiB.
+export function totalMemory(root, marks = []) {
+  const parts = processesOf(root, marks).map((p) => ({ ...p, role: roleOf(p, root), ...memoryOf(p.pid) }));
+  const sum = (field) => parts.reduce((total, p) => total + p[field], 0) / 1024;
+  return { pss: sum('pss'), uss: sum('uss'), rss: sum('rss'), parts };
+}
+
+// Totals once they have settled: sampled until the USS, which other programs
+// on the machine do not move, changes less than 2% over a second, or `limit`
+// ms have passed (a page may keep working after its load).
+export async function settledMemory(root, marks = [], limit = 10000) {
   const start = Date.now();
-  let last = totalPss(root, marks);
+  let last = totalMemory(root, marks);
   let stableSince = Date.now();
   for (;;) {
     await new Promise((resolve) => setTimeout(resolve, 250));
-    const now = totalPss(root, marks);
-    if (Math.abs(now.mib - last.mib) > last.mib * 0.02) stableSince = Date.now();
+    const now = totalMemory(root, marks);
+    if (Math.abs(now.uss - last.uss) > last.uss * 0.02) stableSince = Date.now();
     last = now;
     if (Date.now() - stableSince >= 1000 || Date.now() - start >= limit) return last;
   }

@@ -2,7 +2,7 @@
 // the stand-in site: shells with their own profiles, the site's reports, the
 // shell's windows on the screen and its memory.
 import { execFileSync } from 'node:child_process';
-import { settledPss } from '../../bench/processes.mjs';
+import { settledMemory } from '../../bench/processes.mjs';
 import { windowsOf } from '../../bench/windows.mjs';
 import { pageOf, site, startShell as startE2eShell } from '../e2e/harness.mjs';
 
@@ -19,7 +19,7 @@ export async function nextPage(path, since, { host, timeout = 60000 } = {}) {
 export function startShell(options) {
   const shell = startE2eShell(options);
   return { ...shell, alive: () => shell.status() === null, windows: () => windowsOf(shell.pid),
-    memory: () => settledPss(shell.pid) };
+    memory: () => settledMemory(shell.pid) };
 }
 
 // Resolves once `check` (which may be async) holds, checked every `every` ms.
