@@ -8,7 +8,7 @@ import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import https from 'node:https';
 import { join } from 'node:path';
-import { median, quantile } from './median.mjs';
+import { bootstrapInterval, median, quantile } from './median.mjs';
 import { BUILD, DOMAIN } from './programs.mjs';
 import { makeProfile } from '../demo/shell.mjs';
 
@@ -132,6 +132,11 @@ export async function measureBridge({ loads = 200, warmup = 10 } = {}) {
   }
   const startCost = median(figures.bridge.start) - median(figures.empty.start);
   const loadedCost = median(figures.bridge.loaded) - median(figures.empty.loaded);
+  // Loads, not single readings, are drawn again: each holds both figures.
+  const perDocument = (bridgeRuns, emptyRuns) => median(bridgeRuns.map((t) => t.start)) -
+    median(emptyRuns.map((t) => t.start)) + median(bridgeRuns.map((t) => t.loaded)) - median(emptyRuns.map((t) => t.loaded));
+  const pairs = (f) => f.start.map((start, i) => ({ start, loaded: f.loaded[i] }));
+  const interval = bootstrapInterval(pairs(figures.bridge), pairs(figures.empty), perDocument);
   // The timer's step, from the smallest gap between distinct readings.
   const readings = [...new Set([...figures.bridge.start, ...figures.empty.start].map((v) => Math.round(v * 1e6)))];
   readings.sort((a, b) => a - b);
@@ -142,7 +147,7 @@ export async function measureBridge({ loads = 200, warmup = 10 } = {}) {
     timerStepMs: step / 1e6,
     startBridge: median(figures.bridge.start), startEmpty: median(figures.empty.start),
     loadedBridge: median(figures.bridge.loaded), loadedEmpty: median(figures.empty.loaded),
-    startCost, loadedCost, perDocument: startCost + loadedCost,
+    startCost, loadedCost, perDocument: startCost + loadedCost, interval,
     p90Bridge: quantile(figures.bridge.start, 0.9), p90Empty: quantile(figures.empty.start, 0.9),
   };
 }

@@ -1,57 +1,71 @@
 // The shell's latency figures, each measured on a shell started for it: the
 // IPC round trip and opening a room. Runs inside scripts/sandbox.
 import { loaded } from './loads.mjs';
-import { roomUrl, startMinimal, startShell } from './programs.mjs';
+import { roomUrl, startFloor, startMinimal, startShell } from './programs.mjs';
 import { windowCount } from './windows.mjs';
 
-// The IPC round trip, measured in the page. `shellOptions` go to startShell.
+// The IPC round trip, measured in the page, against its floor in the same
+// run: the minimal program on the shell's path, whose extension sends a bare
+// message that its UI process answers at once. Batches of 50 back-to-back
+// calls, the two taking turns: a time per call that the engine's coarse timer
+// (1 ms steps outside cross-origin isolation) cannot round away. The shell's
+// single calls are kept too. `shellOptions` go to startShell.
 export async function measureIpc(site, calls, shellOptions = {}) {
-  const since = site.mark();
+  let since = site.mark();
   const shell = startShell(shellOptions);
+  let floor = null;
   try {
-    const { load } = await loaded(site, shell, '/desktop', since);
-    return await site.act(load.client, `
-      const ipc = window.__VARNEL_IPC__;
-      for (let i = 0; i < 50; i++) await ipc.invoke('event.listen', { event: 'x' });
+    const mains = { shell: (await loaded(site, shell, '/desktop', since)).load };
+    since = site.mark();
+    floor = startFloor({ roundTrip: true });
+    mains.floor = (await loaded(site, floor, '/desktop', since)).load;
+    const call = { shell: "window.__VARNEL_IPC__.invoke('event.listen', { event: 'x' })",
+      floor: "window.__ROUND_TRIP__.invoke('event.listen', { event: 'x' })" };
+    const batch = (kind) => site.act(mains[kind].client, `
+      for (let i = 0; i < 50; i++) await ${call[kind]};
+      const t = performance.now();
+      for (let i = 0; i < 50; i++) await ${call[kind]};
+      return (performance.now() - t) / 50;`);
+    const single = await site.act(mains.shell.client, `
+      for (let i = 0; i < 50; i++) await ${call.shell};
       const single = [];
       for (let i = 0; i < ${calls}; i++) {
         const t = performance.now();
-        await ipc.invoke('event.listen', { event: 'x' });
+        await ${call.shell};
         single.push(performance.now() - t);
       }
-      // Batches of 50 back-to-back calls: a time per call that the engine's
-      // coarse timer (1 ms steps outside cross-origin isolation) cannot round away.
-      const batches = [];
-      for (let b = 0; b < ${Math.max(10, Math.round(calls / 50))}; b++) {
-        const t = performance.now();
-        for (let i = 0; i < 50; i++) await ipc.invoke('event.listen', { event: 'x' });
-        batches.push((performance.now() - t) / 50);
-      }
-      return { single, batches };`);
+      return single;`);
+    const batches = { shell: [], floor: [] };
+    for (let b = 0; b < Math.max(10, Math.round(calls / 50)); b++) {
+      for (const kind of b % 2 ? ['floor', 'shell'] : ['shell', 'floor']) batches[kind].push(await batch(kind));
+    }
+    return { single, batches: batches.shell, floor: batches.floor };
   } finally {
-    await shell.stop();
+    await Promise.all([shell.stop(), floor?.stop()]);
   }
 }
 
 // Opening a room: a page's "tesk-open-window" to the room page's first
-// script (the bridge has run before it), against the minimal program's
-// window.open to the same moment in its second window. Both run at once and
-// take turns. `bridgeRan`: every shell room saw the bridge.
+// script (the bridge has run before it), against window.open to the same
+// moment in the second window of the minimal program, on the shell's path
+// (the floor) and with the engine's defaults. All run at once and take turns.
+// `bridgeRan`: every shell room saw the bridge.
 export async function measureRoomOpen(site, trials, shellOptions = {}) {
-  // Started one after the other, so that each main page is known by its turn.
-  let since = site.mark();
-  const shell = startShell(shellOptions);
-  let webkit = null;
+  const programs = {};
+  const mains = {};
   let bridgeRan = true;
   try {
-    const mains = { shell: (await loaded(site, shell, '/desktop', since)).load };
-    since = site.mark();
-    webkit = startMinimal();
-    mains.webkit = (await loaded(site, webkit, '/desktop', since)).load;
-    const opens = { shell: [], webkit: [] };
-    const programs = { shell, webkit };
+    // Started one after the other, so that each main page is known by its turn.
+    for (const [kind, start] of [['shell', () => startShell(shellOptions)], ['floor', () => startFloor()],
+      ['webkit', () => startMinimal()]]) {
+      const since = site.mark();
+      programs[kind] = start();
+      mains[kind] = (await loaded(site, programs[kind], '/desktop', since)).load;
+    }
+    const kinds = Object.keys(programs);
+    const opens = Object.fromEntries(kinds.map((kind) => [kind, []]));
     for (let i = 0; i < trials; i++) {
-      for (const kind of i % 2 ? ['webkit', 'shell'] : ['shell', 'webkit']) {
+      for (const kind of kinds.slice(i % 3).concat(kinds.slice(0, i % 3))) {
         const room = `bench-${kind}-${i}`;
         const mark = site.mark();
         const code = kind === 'shell'
@@ -71,7 +85,7 @@ export async function measureRoomOpen(site, trials, shellOptions = {}) {
     }
     return { opens, bridgeRan };
   } finally {
-    await Promise.all([shell.stop(), webkit?.stop()]);
+    await Promise.all(Object.values(programs).map((program) => program.stop()));
   }
 }
 

@@ -81,7 +81,15 @@ export function startChromium({ url = MAIN_URL } = {}) {
   return program;
 }
 
-export function startMinimal({ url = MAIN_URL, args = [], env = {} } = {}) {
-  const profile = newProfile('webkit');
-  return started('webkit', join(BUILD, 'bench', 'minimal_webkit'), [url, ...args], { ...profile.env, ...env }, []);
+export function startMinimal({ url = MAIN_URL, args = [], env = {}, kind = 'webkit' } = {}) {
+  const profile = newProfile(kind);
+  return started(kind, join(BUILD, 'bench', 'minimal_webkit'), [url, ...args], { ...profile.env, ...env }, []);
+}
+
+// The engine's floor for the shell: the minimal program on the shell's own
+// rendering path, taken from the shell's code. `roundTrip`: it answers the
+// page's window.__ROUND_TRIP__.invoke() at once.
+export function startFloor({ url = MAIN_URL, roundTrip = false } = {}) {
+  const args = ['--shell-path', ...(roundTrip ? ['--round-trip', join(BUILD, 'bench', 'round-trip')] : [])];
+  return startMinimal({ url, args, kind: 'floor' });
 }
