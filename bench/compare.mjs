@@ -120,8 +120,8 @@ const summary = {
   pss_7_vs_chromium: memoryRatio(mem7, 'pss', 'shell', 'chromium'),
   pss_1_vs_floor: memoryRatio(mem1, 'pss', 'shell', 'floor'),
   pss_7_vs_floor: memoryRatio(mem7, 'pss', 'shell', 'floor'),
-  uss_1_vs_floor: memoryRatio(mem1, 'uss', 'shell', 'floor'),
-  uss_7_vs_floor: memoryRatio(mem7, 'uss', 'shell', 'floor'),
+  rss_1_vs_floor: memoryRatio(mem1, 'rss', 'shell', 'floor'),
+  rss_7_vs_floor: memoryRatio(mem7, 'rss', 'shell', 'floor'),
   bridge_ms: bridge.perDocument,
   bridge_ms_interval: bridge.interval,
   ipc_ms: m(ipc.batches),
@@ -155,11 +155,13 @@ for (const [windows, samples, kinds] of [['one window', mem1, KINDS], ['seven wi
     }
   }
 }
-log('  The ratios to the floor are read on USS: a page no other process maps is');
-log('  counted whole whatever else runs on the machine, while PSS splits shared');
-log('  pages with every process mapping them, other WebKit programs included.');
-log(`  one window,    shell / floor   USS ${target(summary.uss_1_vs_floor, 1.05)}, PSS ${summary.pss_1_vs_floor.toFixed(2)}`);
-log(`  seven windows, shell / floor   USS ${target(summary.uss_7_vs_floor, 1.05)}, PSS ${summary.pss_7_vs_floor.toFixed(2)}`);
+// PSS splits a page of the engine's libraries with every process on the
+// machine that maps it, and USS counts it only while no other process does:
+// both drop while other WebKit programs run. RSS does not.
+log('  The ratios to the floor are read on RSS, which other programs on the machine do not move');
+log('  (PSS and USS drop by tens of MiB while another WebKit program maps the same libraries).');
+log(`  one window,    shell / floor   RSS ${target(summary.rss_1_vs_floor, 1.05)}, PSS ${summary.pss_1_vs_floor.toFixed(2)}`);
+log(`  seven windows, shell / floor   RSS ${target(summary.rss_7_vs_floor, 1.05)}, PSS ${summary.pss_7_vs_floor.toFixed(2)}`);
 log(`  one window,    shell / chromium   PSS ${target(summary.pss_1_vs_chromium, 0.6)}`);
 log(`  seven windows, shell / chromium   PSS ${target(summary.pss_7_vs_chromium, 0.5)}`);
 log('IPC, page call to settled promise (ms):');

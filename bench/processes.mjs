@@ -50,9 +50,9 @@ export function roleOf(p, root) {
 }
 
 // Memory of one process in KiB, from /proc/<pid>/smaps_rollup (zeros once it
-// has ended): PSS divides each shared page among every process on the machine
-// that maps it, USS counts only pages mapped by this process alone, RSS every
-// page it maps.
+// has ended): PSS divides each page among every process on the machine that
+// maps it, USS counts the pages no other process maps, RSS every page mapped.
+// A library's pages count in USS only while no other program maps them.
 export function memoryOf(pid) {
   const rollup = readProc(pid, 'smaps_rollup') || '';
   const kib = (field) => Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
@@ -66,7 +66,7 @@ export function totalMemory(root, marks = []) {
   return { pss: sum('pss'), uss: sum('uss'), rss: sum('rss'), parts };
 }
 
-// Totals once they have settled: sampled until the USS, which other programs
+// Totals once they have settled: sampled until the RSS, which other programs
 // on the machine do not move, changes less than 2% over a second, or `limit`
 // ms have passed (a page may keep working after its load).
 export async function settledMemory(root, marks = [], limit = 10000) {
@@ -76,7 +76,7 @@ export async function settledMemory(root, marks = [], limit = 10000) {
   for (;;) {
     await new Promise((resolve) => setTimeout(resolve, 250));
     const now = totalMemory(root, marks);
-    if (Math.abs(now.uss - last.uss) > last.uss * 0.02) stableSince = Date.now();
+    if (Math.abs(now.rss - last.rss) > last.rss * 0.02) stableSince = Date.now();
     last = now;
     if (Date.now() - stableSince >= 1000 || Date.now() - start >= limit) return last;
   }

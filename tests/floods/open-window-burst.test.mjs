@@ -66,11 +66,11 @@ test('10,000 open-window events in a burst: at most six rooms, the shell alive, 
   const after = await shell.memory();
   const opened = site.all((e) => e.type === 'hello' && e.path.startsWith('/room/burst-'), since).length;
   const webProcesses = (sample) => sample.parts.filter((p) => /\/WebKitWebProcess /.test(p.cmdline)).length;
-  console.log(`burst: ${opened} room pages loaded; at most ${most} windows at once; USS ${before.uss.toFixed(0)} MiB` +
-    ` before, ${after.uss.toFixed(0)} MiB after; web processes ${webProcesses(before)} before, ${webProcesses(after)} after`);
+  console.log(`burst: ${opened} room pages loaded; at most ${most} windows at once; RSS ${before.rss.toFixed(0)} MiB` +
+    ` before, ${after.rss.toFixed(0)} MiB after; web processes ${webProcesses(before)} before, ${webProcesses(after)} after`);
   // Generous: caches may keep some of what the burst loaded, but nothing grows with the number of events.
-  // Private pages, which other programs on the machine do not move.
-  assert.ok(after.uss < before.uss * 1.5, `USS ${before.uss.toFixed(0)} MiB before, ${after.uss.toFixed(0)} MiB after`);
+  // Resident pages, which other programs on the machine do not move.
+  assert.ok(after.rss < before.rss * 1.5, `RSS ${before.rss.toFixed(0)} MiB before, ${after.rss.toFixed(0)} MiB after`);
   assert.ok(webProcesses(after) <= webProcesses(before) + 1,
     `web processes: ${webProcesses(before)} before, ${webProcesses(after)} after`);
   // Every page still answers, the first and the last.
