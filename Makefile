@@ -45,7 +45,7 @@ test-tsan: setup
 
 # libFuzzer targets, built with clang under AddressSanitizer + UndefinedBehaviorSanitizer.
 fuzz-build: setup
-	CXX=clang++-14 cmake -S . -B $(FUZZ) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_FUZZ=ON
+	CXX=clang++ cmake -S . -B $(FUZZ) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_FUZZ=ON
 	cmake --build $(FUZZ)
 
 fuzz: fuzz-build
