@@ -3,9 +3,14 @@
 // keep their web process, and a program a link is handed to draws as the user
 // set, not as the shell chose for itself.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { before, describe, test } from 'node:test';
 import { FOREIGN, descendants, environment, site, startShell } from './harness.mjs';
+
+// GTK 4.16 took its GL switch from GDK_DEBUG (gl-disable) to GDK_DISABLE (gl).
+const GTK_MINOR = Number(execFileSync('pkg-config', ['--modversion', 'gtk4'], { encoding: 'utf8' }).split('.')[1]);
+const GL_OFF = GTK_MINOR >= 16 ? ['nograbs', 'gl'] : ['nograbs:gl-disable', undefined];
 
 function hasRenderNode() {
   try {
@@ -89,8 +94,8 @@ describe('without a GPU render node', { skip: hasRenderNode() && 'this machine h
     assert.ok(processes.length > 0, 'a web process');
     for (const pid of processes) {
       const env = environment(pid);
-      assert.deepEqual([env.GSK_RENDERER, env.GDK_DEBUG, env.__EGL_VENDOR_LIBRARY_FILENAMES],
-        ['cairo', 'nograbs:gl-disable', undefined]);
+      assert.deepEqual([env.GSK_RENDERER, env.GDK_DEBUG, env.GDK_DISABLE, env.__EGL_VENDOR_LIBRARY_FILENAMES],
+        ['cairo', ...GL_OFF, undefined]);
     }
   });
 
@@ -112,7 +117,7 @@ describe('without a GPU render node', { skip: hasRenderNode() && 'this machine h
     await main.act(`window.open(${JSON.stringify(url)})`);
     const { env } = await site.waitFor((e) => e.type === 'opened' && e.argv.includes(url),
       { since, what: 'the default handler' });
-    assert.deepEqual([env.GSK_RENDERER, env.GDK_DEBUG, env.__EGL_VENDOR_LIBRARY_FILENAMES],
-      [undefined, 'nograbs', undefined]);
+    assert.deepEqual([env.GSK_RENDERER, env.GDK_DEBUG, env.GDK_DISABLE, env.__EGL_VENDOR_LIBRARY_FILENAMES],
+      [undefined, 'nograbs', undefined, undefined]);
   });
 });

@@ -4,6 +4,7 @@
 
 #include <EGL/egl.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <optional>
@@ -21,10 +22,23 @@ bool has_render_node() {
   return false;
 }
 
-// The user's own GDK_DEBUG flags stay.
-std::string with_gl_disabled(const char* user_flags) {
-  if (user_flags == nullptr || *user_flags == '\0') return "gl-disable";
-  return std::string(user_flags) + ":gl-disable";
+struct GlSwitch {
+  const char* variable;
+  const char* flag;
+};
+
+// GTK 4.16 moved the switch to GDK_DISABLE and dropped it from GDK_DEBUG,
+// where it only warns. Asked at run time: the package built on one release may
+// meet another GTK.
+GlSwitch gl_switch() {
+  if (gtk_get_major_version() > 4 || gtk_get_minor_version() >= 16) return {"GDK_DISABLE", "gl"};
+  return {"GDK_DEBUG", "gl-disable"};
+}
+
+// The user's own flags stay.
+std::string with_flag(const char* user_flags, const char* flag) {
+  if (user_flags == nullptr || *user_flags == '\0') return flag;
+  return std::string(user_flags) + ":" + flag;
 }
 
 // WebKit's UI side asks EGL for a display even when nothing is composited,
@@ -52,7 +66,8 @@ void choose_render_path() {
   if (g_getenv("GSK_RENDERER") != nullptr || has_render_node()) return;
   if (os::set_own_environment_variable("GSK_RENDERER", "cairo")) return;
   // GTK would otherwise set up GL at display start, renderer or not.
-  if (os::set_own_environment_variable("GDK_DEBUG", with_gl_disabled(g_getenv("GDK_DEBUG")))) return;
+  const auto gl = gl_switch();
+  if (os::set_own_environment_variable(gl.variable, with_flag(g_getenv(gl.variable), gl.flag))) return;
   keep_gl_driver_out_of_this_process();
 }
 
