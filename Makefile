@@ -8,7 +8,7 @@ FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 40
 FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: setup build demo test test-plain test-asan test-tsan test-fuzz fuzz fuzz-build bench bench-levers
+.PHONY: setup build demo test test-plain test-asan test-tsan test-fuzz test-packages fuzz fuzz-build package bench bench-levers
 
 setup:
 	bash scripts/install-deps
@@ -54,7 +54,24 @@ fuzz: fuzz-build
 test-fuzz: fuzz-build
 	scripts/run-fuzz --smoke $(FUZZ) $(FUZZ_SMOKE_SECONDS)
 
-test: test-plain test-asan test-tsan test-fuzz
+# The .deb for this machine's release, build/varnel_<version>_<arch>.deb; with
+# DIST=<release> (trixie, say) built in a clean root of that release instead,
+# into build/<release>/.
+DIST ?=
+ifeq ($(DIST),)
+package: build
+	packaging/build-deb $(BUILD) $(BUILD)
+else
+package: setup
+	packaging/build-in-root $(DIST)
+endif
+
+# The packages of Debian 13 and of this machine's release, installed, started
+# and purged in clean roots of their releases.
+test-packages: build
+	packaging/test-packages
+
+test: test-plain test-asan test-tsan test-fuzz test-packages
 
 # Figures only, nothing asserted: parsing and decoding, the bridge in Chromium,
 # then the shell against chromium --app and a minimal WebKitGTK program on the
