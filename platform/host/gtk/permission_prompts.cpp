@@ -57,48 +57,82 @@ struct Pending {
   bool answered = false;
 };
 
-// Also when the dialog goes with its window unanswered: the page gets a "no".
+// Also when the prompt goes with its window unanswered: the page gets a "no".
 void drop(gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   if (!pending->answered) webkit_permission_request_deny(pending->request);
   g_object_unref(pending->request);
 }
 
-void answer(GtkDialog* dialog, int response, gpointer data) {
-  auto* pending = static_cast<Pending*>(data);
-  if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
-    const SiteAnswer given = response == GTK_RESPONSE_ACCEPT ? SiteAnswer::allow : SiteAnswer::deny;
-    for (SiteCapability capability : pending->asked) {
-      remember(pending->prompts->remembered, pending->origin, capability, given);
-    }
-    save(*pending->prompts);
+void answer(GtkWindow* prompt, SiteAnswer given) {
+  auto* pending = static_cast<Pending*>(g_object_get_data(G_OBJECT(prompt), "varnel-pending"));
+  for (SiteCapability capability : pending->asked) {
+    remember(pending->prompts->remembered, pending->origin, capability, given);
   }
-  // A dialog closed without an answer denies this once and asks again next time.
-  if (response == GTK_RESPONSE_ACCEPT) {
+  save(*pending->prompts);
+  if (given == SiteAnswer::allow) {
     webkit_permission_request_allow(pending->request);
   } else {
     webkit_permission_request_deny(pending->request);
   }
   pending->answered = true;
-  gtk_window_destroy(GTK_WINDOW(dialog));
+  gtk_window_destroy(prompt);
 }
 
+void on_allow(GtkButton*, gpointer prompt) { answer(GTK_WINDOW(prompt), SiteAnswer::allow); }
+void on_deny(GtkButton*, gpointer prompt) { answer(GTK_WINDOW(prompt), SiteAnswer::deny); }
+
+GtkWidget* answer_button(GtkWindow* prompt, const char* label, GCallback clicked) {
+  GtkWidget* button = gtk_button_new_with_mnemonic(label);
+  g_signal_connect(button, "clicked", clicked, prompt);
+  return button;
+}
+
+// A plain window rather than GtkMessageDialog, which GTK 4.10 deprecates, or
+// its GtkAlertDialog, which GTK 4.8 lacks and whose window takes no title.
+// Closed without an answer (Escape, the window manager, its parent going), it
+// denies this once and asks again next time.
 void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
   const std::string text = question(pending->origin, pending->asked);
-  GtkWidget* dialog = gtk_message_dialog_new(parent,
-                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                           "Your answer is remembered for this site.");
-  // The title repeats the question: it names the origin wherever the dialog is listed.
-  gtk_window_set_title(GTK_WINDOW(dialog), text.c_str());
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  Pending* held = pending.release();
-  g_object_set_data_full(G_OBJECT(dialog), "varnel-pending", held, drop);
-  g_signal_connect(dialog, "response", G_CALLBACK(answer), held);
-  gtk_window_present(GTK_WINDOW(dialog));
+  auto* prompt = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_transient_for(prompt, parent);
+  gtk_window_set_modal(prompt, TRUE);
+  gtk_window_set_destroy_with_parent(prompt, TRUE);
+  gtk_window_set_resizable(prompt, FALSE);
+  // The title repeats the question: it names the origin wherever the prompt is listed.
+  gtk_window_set_title(prompt, text.c_str());
+  g_object_set_data_full(G_OBJECT(prompt), "varnel-pending", pending.release(), drop);
+
+  GtkWidget* question_label = gtk_label_new(nullptr);
+  char* markup = g_markup_printf_escaped("<b>%s</b>", text.c_str());
+  gtk_label_set_markup(GTK_LABEL(question_label), markup);
+  g_free(markup);
+  GtkWidget* remembered = gtk_label_new("Your answer is remembered for this site.");
+  GtkWidget* deny = answer_button(prompt, "_Deny", G_CALLBACK(on_deny));
+  GtkWidget* allow = answer_button(prompt, "_Allow", G_CALLBACK(on_allow));
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  gtk_box_append(GTK_BOX(buttons), deny);
+  gtk_box_append(GTK_BOX(buttons), allow);
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  for (auto margin : {gtk_widget_set_margin_top, gtk_widget_set_margin_bottom, gtk_widget_set_margin_start,
+                      gtk_widget_set_margin_end}) {
+    margin(content, 18);
+  }
+  gtk_box_append(GTK_BOX(content), question_label);
+  gtk_box_append(GTK_BOX(content), remembered);
+  gtk_box_append(GTK_BOX(content), buttons);
+  gtk_window_set_child(prompt, content);
+
+  gtk_window_set_default_widget(prompt, deny);
+  GtkEventController* keys = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
+                                       gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                                                        gtk_named_action_new("window.close")));
+  gtk_widget_add_controller(GTK_WIDGET(prompt), keys);
+  gtk_window_present(prompt);
+  gtk_widget_grab_focus(deny);
 }
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
