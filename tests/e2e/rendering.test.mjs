@@ -48,8 +48,8 @@ const DRAW_AND_PLAY = `
   } else {
     seen.webgl = null;
   }
-  const played = (video) => new Promise((resolve, reject) => {
-    video.muted = true;
+  const played = (video, muted) => new Promise((resolve, reject) => {
+    video.muted = muted;
     const answer = () => resolve(video.videoWidth + 'x' + video.videoHeight);
     video.addEventListener('timeupdate', answer, { once: true });
     video.addEventListener('ended', answer, { once: true });
@@ -69,13 +69,16 @@ const DRAW_AND_PLAY = `
   const stream = source.captureStream(25);
   const live = document.createElement('video');
   live.srcObject = stream;
-  seen.live = await played(live);
+  // Unmuted: WebKitGTK 2.54 never loads the metadata of a MediaStream that is
+  // muted before it loads (2.50 does, as HTML asks; muting once it plays
+  // works). The canvas stream has no sound, so nothing is heard either way.
+  seen.live = await played(live, false);
   clearInterval(painting);
   stream.getTracks().forEach((track) => track.stop());
   const bytes = Uint8Array.from(atob('${CLIP}'), (c) => c.charCodeAt(0));
   const clip = document.createElement('video');
   clip.src = URL.createObjectURL(new Blob([bytes], { type: 'video/webm' }));
-  seen.clip = await played(clip);
+  seen.clip = await played(clip, true);
   return seen;`;
 
 describe('without a GPU render node', { skip: hasRenderNode() && 'this machine has a render node' }, () => {
