@@ -67,11 +67,12 @@ package: setup
 endif
 
 # The packages of Debian 13 and of this machine's release, installed, started
-# and purged in clean roots of their releases.
+# and purged in clean roots of their releases. Apart from `test` until a whole
+# run from a fresh clone, its first roots included, has been timed.
 test-packages: build
 	packaging/test-packages
 
-test: test-plain test-asan test-tsan test-fuzz test-packages
+test: test-plain test-asan test-tsan test-fuzz
 
 # Figures only, nothing asserted: parsing and decoding, the bridge in Chromium,
 # then the shell against chromium --app and a minimal WebKitGTK program on the
