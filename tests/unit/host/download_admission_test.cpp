@@ -3,7 +3,7 @@
 #include "platform/host/download_admission.hpp"
 #include "platform/host/download_progress.hpp"
 
-#include "build_config.hpp"
+#include "service_origins.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,6 @@
 
 namespace varnel::host {
 namespace {
-
-const std::string DOMAIN(SERVICE_DOMAIN);
-const std::string SITE = "https://" + DOMAIN;
-const std::string CHAT = "https://chat." + DOMAIN;
-
-const PermissionSet& permissions() {
-  static const PermissionSet set = build_permission_set();
-  return set;
-}
 
 TEST(DownloadAdmission, OnlyTheServicesTopLevelPageStartsOneWithoutAClick) {
   using enum DownloadFrame;

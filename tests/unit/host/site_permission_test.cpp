@@ -2,7 +2,7 @@
 // an earlier answer decides.
 #include "platform/host/site_permission.hpp"
 
-#include "build_config.hpp"
+#include "service_origins.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,6 @@
 
 namespace varnel::host {
 namespace {
-
-const std::string DOMAIN(SERVICE_DOMAIN);
-const std::string SITE = "https://" + DOMAIN;
-const std::string CHAT = "https://chat." + DOMAIN;
-
-const PermissionSet& permissions() {
-  static const PermissionSet set = build_permission_set();
-  return set;
-}
 
 using enum SiteCapability;
 
