@@ -5,7 +5,7 @@
 //
 // Each seed is named by the SHA-1 of its bytes, as libFuzzer names inputs.
 import { createHash } from 'node:crypto';
-import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -15,13 +15,10 @@ const domain = process.argv[3] ?? 'orvane.app';
 const site = `https://${domain}`;
 const NUL = '\0';
 
-// Inputs that once crashed a target ("crash-…") stay in its corpus.
 function writeCorpus(target, seeds) {
   const folder = join(here, 'corpus', target);
+  rmSync(folder, { recursive: true, force: true });
   mkdirSync(folder, { recursive: true });
-  for (const name of readdirSync(folder)) {
-    if (!name.startsWith('crash-')) rmSync(join(folder, name));
-  }
   for (const seed of new Set(seeds)) {
     const bytes = Buffer.isBuffer(seed) ? seed : Buffer.from(seed, 'utf8');
     writeFileSync(join(folder, createHash('sha1').update(bytes).digest('hex')), bytes);
@@ -73,6 +70,8 @@ for (const c of testData('urlpatterntestdata.json')) {
   if (c.pattern.some((p) => p && p.ignoreCase)) fields.push('i');
   patterns.push(fields.join(NUL).replace(/\0+$/, ''));
 }
+// Inputs that once crashed the target, replayed by every run.
+patterns.push('http://[\\:\\:1]:80c');
 writeCorpus('url_pattern', patterns);
 
 // Regular expressions: "source NUL subject [NUL]" (a second NUL for
