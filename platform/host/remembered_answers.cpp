@@ -8,6 +8,7 @@ constexpr std::pair<SiteCapability, std::string_view> NAMES[] = {
     {SiteCapability::microphone, "microphone"},
     {SiteCapability::camera, "camera"},
     {SiteCapability::clipboard_read, "clipboard-read"},
+    {SiteCapability::screen, "display-capture"},
 };
 
 bool is_origin_text(std::string_view text) {
@@ -57,6 +58,10 @@ std::string_view capability_name(SiteCapability capability) {
   return "other";
 }
 
+bool is_remembered(SiteCapability capability) {
+  return capability != SiteCapability::screen && capability != SiteCapability::other;
+}
+
 namespace {
 
 // "<allow|deny> <capability> <origin>", of a capability and origin that are kept.
@@ -68,7 +73,7 @@ std::optional<std::pair<RememberedAnswers::Key, SiteAnswer>> read_line(std::stri
   SiteCapability capability = capability_from_name(line.substr(first + 1, second - first - 1));
   std::string_view origin = line.substr(second + 1);
   if (word != "allow" && word != "deny") return std::nullopt;
-  if (capability == SiteCapability::other || !is_origin_text(origin)) return std::nullopt;
+  if (!is_remembered(capability) || !is_origin_text(origin)) return std::nullopt;
   return std::pair{RememberedAnswers::Key{std::string(origin), capability},
                    word == "allow" ? SiteAnswer::allow : SiteAnswer::deny};
 }
@@ -83,7 +88,7 @@ std::optional<SiteAnswer> find_answer(const RememberedAnswers& remembered, std::
 }
 
 void remember(RememberedAnswers& remembered, std::string origin, SiteCapability capability, SiteAnswer answer) {
-  if (capability == SiteCapability::other || !is_origin_text(origin)) return;
+  if (!is_remembered(capability) || !is_origin_text(origin)) return;
   remembered.answers[{origin, capability}] = answer;
   remembered.unsaved[{std::move(origin), capability}] = answer;
 }

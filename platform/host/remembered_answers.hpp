@@ -10,13 +10,19 @@
 
 namespace varnel::host {
 
-enum class SiteCapability { notifications, microphone, camera, clipboard_read, other };
+enum class SiteCapability { notifications, microphone, camera, clipboard_read, screen, other };
 enum class SiteAnswer { allow, deny };
 
 // The engine's and the Permissions API's names: "notifications",
-// "microphone", "camera", "clipboard-read"; any other name is `other`.
+// "microphone", "camera", "clipboard-read", "display-capture"; any other name
+// is `other`.
 SiteCapability capability_from_name(std::string_view name);
 std::string_view capability_name(SiteCapability capability);
+
+// Whether an answer for the capability is kept. Screen sharing is asked each
+// time, as browsers do: a page must never get the screen later without the
+// user seeing it asked.
+bool is_remembered(SiteCapability capability);
 
 struct RememberedAnswers {
   using Key = std::pair<std::string, SiteCapability>; // origin and capability
@@ -26,11 +32,13 @@ struct RememberedAnswers {
 
 std::optional<SiteAnswer> find_answer(const RememberedAnswers& remembered, std::string_view origin,
                                       SiteCapability capability);
-// Counts at once, and is kept until saved.
+// Counts at once, and is kept until saved; an answer that is not remembered
+// is dropped.
 void remember(RememberedAnswers& remembered, std::string origin, SiteCapability capability, SiteAnswer answer);
 
-// Lines that do not read as an answer (a damaged or hand-edited file) are
-// dropped: the user is asked again rather than the shell refusing to start.
+// Lines that do not read as an answer (a damaged or hand-edited file), or
+// answer for a capability that is not remembered, are dropped: the user is
+// asked again rather than the shell refusing to start.
 // Lines may end in CRLF, and the text may open with a byte order mark.
 RememberedAnswers parse_remembered_answers(std::string_view text);
 std::string serialise_remembered_answers(const RememberedAnswers& remembered);

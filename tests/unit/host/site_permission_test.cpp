@@ -29,6 +29,9 @@ TEST(SitePermission, OnlyTheServicesOwnHttpsTopLevelPagesAreAsked) {
        SiteDecision::prompt},
       {"subdomain, microphone and camera", CHAT + "/room/a", {microphone, camera}, true, SiteDecision::prompt},
       {"clipboard reading", SITE + "/room/a", {clipboard_read}, true, SiteDecision::prompt},
+      {"screen sharing", SITE + "/room/a", {screen}, true, SiteDecision::prompt},
+      {"screen sharing in a sub-frame", SITE + "/room/a", {screen}, false, SiteDecision::deny},
+      {"screen sharing for a foreign page", "https://elsewhere.test/", {screen}, true, SiteDecision::deny},
       {"service site on another port, which the set does not cover", SITE + ":8443/room/a", {camera}, true,
        SiteDecision::deny},
       {"service page in a sub-frame", SITE + "/room/a", {notifications}, false, SiteDecision::deny},
@@ -58,6 +61,8 @@ TEST(SitePermission, EarlierAnswersDecideForTheirOriginOnly) {
   remember(remembered, SITE, microphone, SiteAnswer::allow);
   remember(remembered, SITE, camera, SiteAnswer::deny);
   remember(remembered, "https://elsewhere.test", notifications, SiteAnswer::allow);
+  remember(remembered, SITE, screen, SiteAnswer::allow);
+  remember(remembered, CHAT, screen, SiteAnswer::deny);
 
   const Case cases[] = {
       {"allowed before", SITE + "/room/x", {notifications}, true, SiteDecision::allow},
@@ -67,6 +72,10 @@ TEST(SitePermission, EarlierAnswersDecideForTheirOriginOnly) {
       {"another capability is asked", SITE + "/desktop", {clipboard_read}, true, SiteDecision::prompt},
       {"another service origin is asked", CHAT + "/", {notifications}, true, SiteDecision::prompt},
       {"a foreign answer in the file grants nothing", "https://elsewhere.test/", {notifications}, true,
+       SiteDecision::deny},
+      {"screen sharing allowed before is asked again", SITE + "/desktop", {screen}, true, SiteDecision::prompt},
+      {"screen sharing denied before is asked again", CHAT + "/", {screen}, true, SiteDecision::prompt},
+      {"screen sharing allowed before, now from a sub-frame", SITE + "/desktop", {screen}, false,
        SiteDecision::deny},
   };
   for (const auto& c : cases) {
@@ -86,6 +95,7 @@ TEST(RememberedAnswers, SurviveTheirFileAndDropWhatDoesNotRead) {
   remember(remembered, CHAT, camera, SiteAnswer::deny);
   remember(remembered, SITE, clipboard_read, SiteAnswer::allow);
   remember(remembered, SITE, other, SiteAnswer::allow);             // never kept
+  remember(remembered, SITE, screen, SiteAnswer::allow);            // asked each time
   remember(remembered, "https://a b", notifications, SiteAnswer::allow); // would break its line
 
   const RememberedAnswers read = parse_remembered_answers(serialise_remembered_answers(remembered));
@@ -95,12 +105,14 @@ TEST(RememberedAnswers, SurviveTheirFileAndDropWhatDoesNotRead) {
   const std::string damaged = "allow notifications " + SITE + "\n" +
                               "maybe camera " + SITE + "\n" +        // unknown answer
                               "allow geolocation " + SITE + "\n" +   // never kept
+                              "allow display-capture " + SITE + "\n" + // asked each time, never read
                               "deny camera\n" +                       // no origin
                               "deny microphone " + CHAT;              // last line without newline
   const RememberedAnswers parsed = parse_remembered_answers(damaged);
   EXPECT_EQ(find_answer(parsed, SITE, notifications), SiteAnswer::allow);
   EXPECT_EQ(find_answer(parsed, SITE, camera), std::nullopt);
   EXPECT_EQ(find_answer(parsed, CHAT, microphone), SiteAnswer::deny);
+  EXPECT_EQ(find_answer(parsed, SITE, screen), std::nullopt);
   EXPECT_EQ(parsed.answers.size(), 2u);
 }
 
