@@ -19,7 +19,7 @@ std::vector<SiteCapability> capabilities_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return {clipboard_read};
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    if (webkit_user_media_permission_is_for_display_device(media)) return {other};
+    if (webkit_user_media_permission_is_for_display_device(media)) return {screen};
     std::vector<SiteCapability> asked;
     if (webkit_user_media_permission_is_for_audio_device(media)) asked.push_back(microphone);
     if (webkit_user_media_permission_is_for_video_device(media)) asked.push_back(camera);
@@ -34,6 +34,7 @@ std::string question(const std::string& origin, const std::vector<SiteCapability
   const char* what = mic && cam ? "use your microphone and camera"
                      : mic      ? "use your microphone"
                      : cam      ? "use your camera"
+                     : asked.front() == screen        ? "share your screen"
                      : asked.front() == notifications ? "show notifications"
                                                       : "read your clipboard";
   return "Allow " + origin + " to " + what + "?";
@@ -69,7 +70,8 @@ void answer(GtkWindow* prompt, SiteAnswer given) {
   for (SiteCapability capability : pending->asked) {
     remember(pending->prompts->remembered, pending->origin, capability, given);
   }
-  save(*pending->prompts);
+  // A question asked each time leaves the file alone.
+  if (!pending->prompts->remembered.unsaved.empty()) save(*pending->prompts);
   if (given == SiteAnswer::allow) {
     webkit_permission_request_allow(pending->request);
   } else {
@@ -95,6 +97,7 @@ GtkWidget* answer_button(GtkWindow* prompt, const char* label, GCallback clicked
 void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
   const std::string text = question(pending->origin, pending->asked);
+  const bool kept = std::ranges::all_of(pending->asked, is_remembered);
   auto* prompt = GTK_WINDOW(gtk_window_new());
   gtk_window_set_transient_for(prompt, parent);
   gtk_window_set_modal(prompt, TRUE);
@@ -108,7 +111,8 @@ void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
   char* markup = g_markup_printf_escaped("<b>%s</b>", text.c_str());
   gtk_label_set_markup(GTK_LABEL(question_label), markup);
   g_free(markup);
-  GtkWidget* remembered = gtk_label_new("Your answer is remembered for this site.");
+  GtkWidget* note = gtk_label_new(kept ? "Your answer is remembered for this site."
+                                       : "You will be asked again each time.");
   GtkWidget* deny = answer_button(prompt, "_Deny", G_CALLBACK(on_deny));
   GtkWidget* allow = answer_button(prompt, "_Allow", G_CALLBACK(on_allow));
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
@@ -121,7 +125,7 @@ void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
     margin(content, 18);
   }
   gtk_box_append(GTK_BOX(content), question_label);
-  gtk_box_append(GTK_BOX(content), remembered);
+  gtk_box_append(GTK_BOX(content), note);
   gtk_box_append(GTK_BOX(content), buttons);
   gtk_window_set_child(prompt, content);
 
