@@ -1,5 +1,6 @@
 // Pages of the stand-in site that ask for what a chat page asks the desktop
-// for (notifications, microphone, camera), and downloads of every kind.
+// for (notifications, microphone, camera, the screen), and downloads of every
+// kind.
 //
 //   /capabilities[?frames=1]       a page (on any host) whose actions a test
 //                                  drives; with frames, a subdomain's and a
@@ -25,6 +26,7 @@ export function capabilities({ host, domain, foreign, frames, page }) {
     body: `<main class="content narrow">
   <section class="card">
     <p><button id="ask-notifications" type="button">Turn on notifications</button>
+       <button id="share-screen" type="button">Share screen</button>
        <a id="download-link" href="/download/clicked.txt" download>Save clicked.txt</a></p>
     <h1>${escape(host)}</h1>
     <p>Notifications: <b id="notification-permission"></b></p>
@@ -71,6 +73,15 @@ export function capabilities({ host, domain, foreign, frames, page }) {
       return kinds;
     }, function (err) { return err.name; });
   };
+  // The engine shares the screen only on a user's click; what the page got,
+  // the kinds of the stream's tracks or the error's name, is reported.
+  document.getElementById('share-screen').addEventListener('click', function () {
+    navigator.mediaDevices.getDisplayMedia({ video: true }).then(function (stream) {
+      var kinds = stream.getTracks().map(function (t) { return t.kind; }).sort();
+      stream.getTracks().forEach(function (t) { t.stop(); });
+      site.report('screen-share', { kinds: kinds });
+    }, function (err) { site.report('screen-share', { error: err.name }); });
+  });
   // Starts a download as a page's script saves a file, through a link with
   // a download attribute.
   window.downloadHere = function (url) {
