@@ -113,8 +113,11 @@ std::optional<Error> GtkHost::start_engine() {
   if (!display) return Error{"cannot open a display"};
   const std::string identifier(context_.settings.identifier);
   if (GDK_IS_X11_DISPLAY(display)) {
-    // The desktop groups every window of the shell under its entry.
+    // The desktop groups every window of the shell under its entry. GTK 4.18
+    // deprecates the call, with no other way to set the class.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gdk_x11_display_set_program_class(display, identifier.c_str());
+    G_GNUC_END_IGNORE_DEPRECATIONS
   }
   gtk_window_set_default_icon_name(identifier.c_str());
 

@@ -5,6 +5,9 @@
 namespace varnel::host::gtk {
 namespace {
 
+// GTK 4.18 deprecates its X11 calls, with nothing in their place: GTK 4 has
+// no way to position a window, so X11's own is the only one there is.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void place(GtkWidget* widget, gpointer data) {
   const auto* size = static_cast<const Size*>(data);
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
@@ -19,6 +22,7 @@ void place(GtkWidget* widget, gpointer data) {
   const int y = area.y + (area.height - size->height) / 2;
   XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface), x * scale, y * scale);
 }
+G_GNUC_END_IGNORE_DEPRECATIONS
 
 // Mapping again (after a minimise, say) must not bring it back.
 void place_once(GtkWidget* widget, gpointer data) {
