@@ -67,12 +67,12 @@ package: setup
 endif
 
 # The packages of Debian 13 and of this machine's release, installed, started
-# and purged in clean roots of their releases. Apart from `test` until a whole
-# run from a fresh clone, its first roots included, has been timed.
+# and purged in clean roots of their releases (about 15 minutes from a fresh
+# clone; the roots and the Debian 13 build tree stay under build/).
 test-packages: build
 	packaging/test-packages
 
-test: test-plain test-asan test-tsan test-fuzz
+test: test-plain test-asan test-tsan test-fuzz test-packages
 
 # Figures only, nothing asserted: parsing and decoding, the bridge in Chromium,
 # then the shell against chromium --app and a minimal WebKitGTK program on the
