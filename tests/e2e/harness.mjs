@@ -3,7 +3,7 @@
 // follows the site's reports and the screen's changes, starts shells with
 // their own profiles, and stops whatever a test file left running. Under
 // `scripts/sandbox --wayland` the screen is sway's, and shells run as the
-// sandbox's unprivileged user.
+// sandbox's unprivileged user; under `--mutter` and `--weston` it is theirs.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -12,7 +12,8 @@ import { connectSite } from '../../demo/control.mjs';
 import { launchShell, makeProfile } from '../../demo/shell.mjs';
 
 export const WAYLAND = Boolean(process.env.WAYLAND_DISPLAY && !process.env.DISPLAY);
-const { pointer, watchScreen, windowsOf } = await import(WAYLAND ? './wayland.mjs' : './x11.mjs');
+const SCREENS = { sway: './wayland.mjs', mutter: './unlisted.mjs', weston: './unlisted.mjs' };
+const { pointer, watchScreen, windowsOf } = await import(WAYLAND ? SCREENS[process.env.SANDBOX_COMPOSITOR] : './x11.mjs');
 // uid:gid, or nothing where the tests' own user is already an ordinary one.
 const SHELL_USER = WAYLAND ? process.env.SANDBOX_USER || '' : '';
 const asShellUser = SHELL_USER
@@ -39,7 +40,7 @@ let profiles = 0;
 after(async () => {
   await Promise.all([...running].map((shell) => shell.stop()));
   screen.close();
-  pointer.close?.();
+  pointer?.close?.();
   site.close();
 });
 
@@ -82,6 +83,19 @@ export function until(check, { timeout = 20000, what = 'a condition' } = {}) {
     const timer = setTimeout(() => finish(new Error(`timed out waiting for ${typeof what === 'function' ? what() : what}`)), timeout);
     test();
   });
+}
+
+// Resolves once what `read` (a page call) last gave passes `accept`.
+export function untilRead(read, accept, what) {
+  let last;
+  let pending = false;
+  return until(() => {
+    if (!pending) {
+      pending = true;
+      read().then((value) => { last = value; }, () => {}).finally(() => { pending = false; });
+    }
+    return accept(last) && { value: last };
+  }, { what: () => `${what} (last read: ${JSON.stringify(last)})` });
 }
 
 // A page of the site, as it reported itself.

@@ -4,7 +4,7 @@
 // class, frame hints, placement) stays with the X11 tests.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
-import { nextPage, newWindow, site, startShell, until } from '../harness.mjs';
+import { nextPage, newWindow, site, startShell, until, untilRead } from '../harness.mjs';
 import { IDENTIFIER } from '../desktop.mjs';
 import { capture, focusedWindow, keys, output, pointer, setScale } from '../wayland.mjs';
 
@@ -24,19 +24,6 @@ function titleBarPainted(window) {
     }
   }
   return bar / all;
-}
-
-// Resolves once what `read` (a page call) last gave passes `accept`.
-function untilRead(read, accept, what) {
-  let last;
-  let pending = false;
-  return until(() => {
-    if (!pending) {
-      pending = true;
-      read().then((value) => { last = value; }, () => {}).finally(() => { pending = false; });
-    }
-    return accept(last) && { value: last };
-  }, { what: () => `${what} (last read: ${JSON.stringify(last)})` });
 }
 
 async function watchWidth(page) {
