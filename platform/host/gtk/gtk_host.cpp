@@ -11,6 +11,7 @@
 #include "platform/host/gtk/pointer_press.hpp"
 #include "platform/host/gtk/render_path.hpp"
 #include "platform/host/gtk/scale_repaint.hpp"
+#include "platform/host/gtk/seatless_keyboard.hpp"
 #include "platform/host/gtk/spell_checking.hpp"
 #include "platform/host/gtk/unparsable_links.hpp"
 #include "platform/host/gtk/window_keys.hpp"
@@ -278,6 +279,7 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   windows_.push_back(std::move(entry));
 
   webkit_web_view_load_uri(view, request.url.c_str());
+  drop_seatless_keyboard_criticals(gtk_widget_get_display(GTK_WIDGET(window)));
   gtk_window_present(window);
   return std::nullopt;
 }
