@@ -16,6 +16,7 @@
 #include "platform/host/gtk/unparsable_links.hpp"
 #include "platform/host/gtk/window_keys.hpp"
 #include "platform/host/gtk/window_placement.hpp"
+#include "platform/host/gtk/window_raise.hpp"
 
 #include <gdk/x11/gdkx.h>
 #include <glib-unix.h>
@@ -121,6 +122,7 @@ std::optional<Error> GtkHost::start_engine() {
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
   gtk_window_set_default_icon_name(identifier.c_str());
+  start_window_raising(display);
 
   auto folder = extension_folder();
   if (!folder) return Error{"the web-process extension is missing"};
@@ -321,7 +323,7 @@ void GtkHost::do_window_command(std::string_view label, WindowCommand command) {
         gtk_window_maximize(w->window);
       }
       break;
-    case WindowCommand::focus: gtk_window_present(w->window); break;
+    case WindowCommand::focus: raise_window(w->window); break;
     case WindowCommand::begin_move: begin_move(w->window); break;
   }
 }

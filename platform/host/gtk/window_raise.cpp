@@ -1,0 +1,237 @@
+#include "platform/host/gtk/window_raise.hpp"
+
+#include "xdg-activation-v1-client-protocol.h"
+
+#include <gdk/wayland/gdkwayland.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace varnel::host::gtk {
+namespace {
+
+// Works around GTK 4.8 under Wayland: gtk_window_present asks for its token
+// with the serial of the latest press but names the surface it is about to
+// raise, not the one that has the keyboard focus, so sway 1.7 refuses it
+// ("surface doesn't have keyboard focus"; seen with GTK 4.8.3 through
+// WAYLAND_DEBUG), and GDK tells an application neither that serial nor its
+// own activation object. So the shell asks for tokens itself, naming its
+// window that the compositor says is focused and the serial of the user's
+// latest press, seen on a pointer and keyboard of its own, on a queue of its
+// own. It can go once GTK names the focused surface itself.
+struct Raising {
+  wl_display* display = nullptr;
+  wl_event_queue* queue = nullptr;
+  xdg_activation_v1* activation = nullptr;
+  wl_seat* seat = nullptr;
+  wl_pointer* pointer = nullptr;
+  wl_keyboard* keyboard = nullptr;
+  std::optional<std::uint32_t> press_serial; // of the latest button or key press
+  GSource* drain = nullptr;
+};
+
+constexpr const char* RAISING_KEY = "varnel-window-raising";
+
+template <typename... Args>
+void ignore(void*, Args...) {}
+
+void on_button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t, std::uint32_t state) {
+  if (state == WL_POINTER_BUTTON_STATE_PRESSED) static_cast<Raising*>(data)->press_serial = serial;
+}
+
+const wl_pointer_listener pointer_listener = {
+    .enter = ignore<wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t>,
+    .leave = ignore<wl_pointer*, std::uint32_t, wl_surface*>,
+    .motion = ignore<wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t>,
+    .button = on_button,
+    .axis = ignore<wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t>,
+    // Later versions' events; the seat is bound at version 1.
+    .frame = nullptr,
+    .axis_source = nullptr,
+    .axis_stop = nullptr,
+    .axis_discrete = nullptr,
+    .axis_value120 = nullptr,
+};
+
+void on_keymap(void*, wl_keyboard*, std::uint32_t, int fd, std::uint32_t) { close(fd); }
+
+void on_key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t, std::uint32_t state) {
+  if (state == WL_KEYBOARD_KEY_STATE_PRESSED) static_cast<Raising*>(data)->press_serial = serial;
+}
+
+const wl_keyboard_listener keyboard_listener = {
+    .keymap = on_keymap,
+    .enter = ignore<wl_keyboard*, std::uint32_t, wl_surface*, wl_array*>,
+    .leave = ignore<wl_keyboard*, std::uint32_t, wl_surface*>,
+    .key = on_key,
+    .modifiers = ignore<wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>,
+    .repeat_info = nullptr, // version 4
+};
+
+// A seat gains and loses its pointer and keyboard as devices come and go.
+void on_capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+  auto& raising = *static_cast<Raising*>(data);
+  const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+  if (pointer && !raising.pointer) {
+    raising.pointer = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(raising.pointer, &pointer_listener, &raising);
+  } else if (!pointer && raising.pointer) {
+    wl_pointer_destroy(std::exchange(raising.pointer, nullptr));
+  }
+  const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+  if (keyboard && !raising.keyboard) {
+    raising.keyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(raising.keyboard, &keyboard_listener, &raising);
+  } else if (!keyboard && raising.keyboard) {
+    wl_keyboard_destroy(std::exchange(raising.keyboard, nullptr));
+  }
+}
+
+const wl_seat_listener seat_listener = {.capabilities = on_capabilities, .name = ignore<wl_seat*, const char*>};
+
+void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+  auto& raising = *static_cast<Raising*>(data);
+  if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0 && !raising.activation) {
+    raising.activation = static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !raising.seat) {
+    raising.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    wl_seat_add_listener(raising.seat, &seat_listener, &raising);
+  }
+}
+
+const wl_registry_listener registry_listener = {.global = on_global,
+                                                .global_remove = ignore<wl_registry*, std::uint32_t>};
+
+// GDK reads every queue's events from the socket but dispatches only its
+// own: this queue is emptied once per turn of the main loop, so that motion
+// events do not pile up in it between raises.
+struct DrainSource {
+  GSource source;
+  Raising* raising;
+};
+
+GSourceFuncs drain_funcs = {
+    .prepare = [](GSource*, gint* timeout) -> gboolean {
+      *timeout = -1;
+      return FALSE;
+    },
+    .check = [](GSource* source) -> gboolean {
+      Raising& raising = *reinterpret_cast<DrainSource*>(source)->raising;
+      wl_display_dispatch_queue_pending(raising.display, raising.queue);
+      return FALSE;
+    },
+    .dispatch = nullptr,
+    .finalize = nullptr,
+    .closure_callback = nullptr,
+    .closure_marshal = nullptr,
+};
+
+void stop(gpointer data) {
+  auto* raising = static_cast<Raising*>(data);
+  g_source_destroy(raising->drain);
+  g_source_unref(raising->drain);
+  if (raising->pointer) wl_pointer_destroy(raising->pointer);
+  if (raising->keyboard) wl_keyboard_destroy(raising->keyboard);
+  if (raising->seat) wl_seat_destroy(raising->seat);
+  if (raising->activation) xdg_activation_v1_destroy(raising->activation);
+  wl_event_queue_destroy(raising->queue);
+  delete raising;
+}
+
+Raising* raising_of(GdkDisplay* display) {
+  return static_cast<Raising*>(g_object_get_data(G_OBJECT(display), RAISING_KEY));
+}
+
+wl_surface* surface_of(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  return surface ? gdk_wayland_surface_get_wl_surface(surface) : nullptr;
+}
+
+// The shell's window that the compositor says has the focus (the one the
+// user just pressed in), if any.
+GtkWindow* focused_window(GtkWindow* any) {
+  GtkApplication* application = gtk_window_get_application(any);
+  for (GList* item = application ? gtk_application_get_windows(application) : nullptr; item; item = item->next) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(item->data));
+    if (surface && GDK_IS_TOPLEVEL(surface) &&
+        (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_FOCUSED)) {
+      return GTK_WINDOW(item->data);
+    }
+  }
+  return nullptr;
+}
+
+void on_token(void* data, xdg_activation_token_v1*, const char* token) {
+  *static_cast<std::optional<std::string>*>(data) = token;
+}
+
+const xdg_activation_token_v1_listener token_listener = {.done = on_token};
+
+// Waits for the compositor's answer, as GTK does for its own tokens.
+std::string token_for(Raising& raising, wl_surface* focused) {
+  wl_display_dispatch_queue_pending(raising.display, raising.queue); // the press that led here
+  std::optional<std::string> token;
+  xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(raising.activation);
+  xdg_activation_token_v1_add_listener(request, &token_listener, &token);
+  if (raising.press_serial) xdg_activation_token_v1_set_serial(request, *raising.press_serial, raising.seat);
+  xdg_activation_token_v1_set_surface(request, focused);
+  xdg_activation_token_v1_commit(request);
+  while (!token && wl_display_dispatch_queue(raising.display, raising.queue) >= 0) {
+  }
+  xdg_activation_token_v1_destroy(request);
+  return token.value_or("");
+}
+
+void activate(Raising& raising, GtkWindow* window, const std::string& token) {
+  wl_surface* target = surface_of(window);
+  if (!target) return;
+  xdg_activation_v1_activate(raising.activation, token.c_str(), target);
+  wl_display_flush(raising.display);
+}
+
+} // namespace
+
+void start_window_raising(GdkDisplay* display) {
+  if (!GDK_IS_WAYLAND_DISPLAY(display)) return;
+  auto* raising = new Raising;
+  raising->display = gdk_wayland_display_get_wl_display(display);
+  raising->queue = wl_display_create_queue(raising->display);
+  auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(raising->display));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), raising->queue);
+  wl_registry* registry = wl_display_get_registry(wrapped);
+  wl_proxy_wrapper_destroy(wrapped);
+  wl_registry_add_listener(registry, &registry_listener, raising);
+  wl_display_roundtrip_queue(raising->display, raising->queue); // the globals
+  wl_display_roundtrip_queue(raising->display, raising->queue); // the seat's devices
+  wl_registry_destroy(registry);
+  raising->drain = g_source_new(&drain_funcs, sizeof(DrainSource));
+  reinterpret_cast<DrainSource*>(raising->drain)->raising = raising;
+  g_source_attach(raising->drain, nullptr);
+  g_object_set_data_full(G_OBJECT(display), RAISING_KEY, raising, stop);
+}
+
+void raise_window(GtkWindow* window) {
+  Raising* raising = raising_of(gtk_widget_get_display(GTK_WIDGET(window)));
+  GtkWindow* focused = raising && raising->activation ? focused_window(window) : nullptr;
+  wl_surface* from = focused ? surface_of(focused) : nullptr;
+  if (!from) {
+    gtk_window_present(window); // X11, or no window of ours has the focus
+    return;
+  }
+  if (focused == window) return;
+  activate(*raising, window, token_for(*raising, from));
+}
+
+void raise_window_with_token(GtkWindow* window, const std::string& token) {
+  if (token.empty()) return raise_window(window);
+  Raising* raising = raising_of(gtk_widget_get_display(GTK_WIDGET(window)));
+  if (raising && raising->activation) return activate(*raising, window, token);
+  gtk_window_set_startup_id(window, token.c_str());
+  gtk_window_present(window);
+}
+
+} // namespace varnel::host::gtk
