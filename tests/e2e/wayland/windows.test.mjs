@@ -142,18 +142,19 @@ describe('under Wayland (sway, software drawing)', () => {
   });
 
   // The click in the main window is the user's action that the activation
-  // token must come from.
-  test('asked for again from the main window, the room takes the focus',
-    { todo: 'sway still refuses the token: "surface doesn\'t have keyboard focus"' }, async () => {
-      await click(main, current(), '.titlebar .drag-area');
-      await until(() => focusedWindow()?.id === current().id, { what: 'the main window to have the focus' });
-      const since = site.mark();
-      await click(main, current(), '#open-general');
-      await until(() => focusedWindow()?.id === room.window.id,
-        { what: () => `the room to take the focus (the shell said: ${shell.stderr().slice(-400)})` });
-      assert.equal(shell.windows().length, 2, 'no window was added');
-      assert.deepEqual(site.all((e) => e.type === 'hello', since), [], 'no page was loaded');
-    });
+  // token must come from. GTK 4.8's own token names the room, which has no
+  // keyboard focus, and sway refuses it: the shell asks for one naming the
+  // main window.
+  test('asked for again from the main window, the room takes the focus', async () => {
+    await click(main, current(), '.titlebar .drag-area');
+    await until(() => focusedWindow()?.id === current().id, { what: 'the main window to have the focus' });
+    const since = site.mark();
+    await click(main, current(), '#open-general');
+    await until(() => focusedWindow()?.id === room.window.id,
+      { what: () => `the room to take the focus (the shell said: ${shell.stderr().slice(-400)})` });
+    assert.equal(shell.windows().length, 2, 'no window was added');
+    assert.deepEqual(site.all((e) => e.type === 'hello', since), [], 'no page was loaded');
+  });
 
   test('text copied in one window pastes in another', async () => {
     const text = `copied ${Math.random().toString(36).slice(2)}`;
