@@ -1,5 +1,6 @@
 #include "platform/host/gtk/notifications.hpp"
 
+#include "platform/host/gtk/window_raise.hpp"
 #include "platform/os/error_report.hpp"
 
 #include <gtk/gtk.h>
@@ -113,9 +114,7 @@ void on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
 void raise_worker_window(DesktopNotifications& notifications, const std::string& token) {
   GtkWindow* window = notifications.worker_window ? notifications.worker_window() : nullptr;
   if (!window) return;
-  // Wayland lets a window take the front only with the token of the click.
-  if (!token.empty()) gtk_window_set_startup_id(window, token.c_str());
-  gtk_window_present(window);
+  raise_window_with_token(window, token);
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer data) {
@@ -156,8 +155,13 @@ void on_activate(GSimpleAction*, GVariant* parameter, gpointer data) {
   const std::uint64_t id = g_variant_get_uint64(parameter);
   auto found = notifications.shown.find(id);
   if (found == notifications.shown.end()) return;
+  std::string token;
+  if (WorkerWatch* watch = notifications.workers.watch()) {
+    std::lock_guard lock(watch->mutex);
+    token = std::exchange(watch->own_token, {});
+  }
   if (auto* window = static_cast<GtkWindow*>(g_weak_ref_get(&found->second.window))) {
-    gtk_window_present(window);
+    raise_window_with_token(window, token);
     g_object_unref(window);
   }
   webkit_notification_clicked(found->second.notification.get());

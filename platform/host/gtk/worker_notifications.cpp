@@ -95,7 +95,11 @@ void seen_from_service(WorkerWatch& watch, const std::shared_ptr<WorkerWatch>& s
   const char* text = nullptr;
   if (g_strcmp0(member, "ActivationToken") == 0 && g_variant_is_of_type(body, G_VARIANT_TYPE("(us)"))) {
     g_variant_get(body, "(u&s)", &id, &text);
-    if (auto found = watch.ids.find(id); found != watch.ids.end()) found->second = text;
+    if (auto found = watch.ids.find(id); found != watch.ids.end()) {
+      found->second = text;
+    } else {
+      watch.own_token = text;
+    }
   } else if (g_strcmp0(member, "ActionInvoked") == 0 && g_variant_is_of_type(body, G_VARIANT_TYPE("(us)"))) {
     g_variant_get(body, "(u&s)", &id, &text);
     auto found = watch.ids.find(id);

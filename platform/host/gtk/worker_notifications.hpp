@@ -39,6 +39,10 @@ struct WorkerWatch {
   std::mutex mutex;                         // guards what follows
   std::set<std::uint32_t> calls;            // serials of the engine's Notify calls not yet answered
   std::map<std::uint32_t, std::string> ids; // the service's ids of the engine's notifications, with their activation token
+  // The activation token of the app's own notification that was clicked last:
+  // GLib 2.74 hands the app's action no token, though the service sends one
+  // first. Taken by that action; a stale one is only refused.
+  std::string own_token;
 
   // UI thread only: raises the window a worker's notification belongs to,
   // with the activation token the service gave (may be empty). Empty once the
