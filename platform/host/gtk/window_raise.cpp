@@ -15,14 +15,14 @@ namespace varnel::host::gtk {
 namespace {
 
 // Works around GTK 4.8 under Wayland: gtk_window_present asks for its token
-// with the serial of the latest press but names the surface it is about to
-// raise, not the one that has the keyboard focus, so sway 1.7 refuses it
-// ("surface doesn't have keyboard focus"; seen with GTK 4.8.3 through
-// WAYLAND_DEBUG), and GDK tells an application neither that serial nor its
-// own activation object. So the shell asks for tokens itself, naming its
-// window that the compositor says is focused and the serial of the user's
-// latest press, seen on a pointer and keyboard of its own, on a queue of its
-// own. It can go once GTK names the focused surface itself.
+// naming the surface it is about to raise, which has no keyboard focus, and
+// sway 1.7 refuses it ("surface doesn't have keyboard focus"; seen through
+// WAYLAND_DEBUG with GTK 4.8.3). GDK tells an application neither the serial
+// of a press nor its activation object, so the shell asks for tokens itself:
+// naming its window that the compositor says is focused and the serial of the
+// user's latest button or key press, seen on a pointer and keyboard of its own
+// on a queue of its own. It can go once gtk_window_present names the focused
+// surface.
 struct Raising {
   wl_display* display = nullptr;
   wl_event_queue* queue = nullptr;
@@ -96,7 +96,8 @@ const wl_seat_listener seat_listener = {.capabilities = on_capabilities, .name =
 void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
   auto& raising = *static_cast<Raising*>(data);
   if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0 && !raising.activation) {
-    raising.activation = static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+    raising.activation =
+        static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !raising.seat) {
     raising.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     wl_seat_add_listener(raising.seat, &seat_listener, &raising);
