@@ -156,6 +156,16 @@ describe('under Wayland (sway, software drawing)', () => {
     assert.deepEqual(site.all((e) => e.type === 'hello', since), [], 'no page was loaded');
   });
 
+  test('asked for again by a key in the main window, the room takes the focus', async () => {
+    await click(main, current(), '.titlebar .drag-area');
+    await until(() => focusedWindow()?.id === current().id, { what: 'the main window to have the focus' });
+    await main.act("document.getElementById('open-general').focus()");
+    keys('Return');
+    await until(() => focusedWindow()?.id === room.window.id,
+      { what: () => `the room to take the focus (the shell said: ${shell.stderr().slice(-400)})` });
+    assert.equal(shell.windows().length, 2, 'no window was added');
+  });
+
   test('text copied in one window pastes in another', async () => {
     const text = `copied ${Math.random().toString(36).slice(2)}`;
     // The main window, smaller now, covers the room but for its bottom.
