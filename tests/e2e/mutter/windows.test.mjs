@@ -65,16 +65,15 @@ describe('under mutter (headless)', () => {
 
   // The key in the main window is the user's action that the activation
   // token must come from.
-  test('asked for again from the main window, the minimised room comes back with the focus',
-    { todo: 'mutter 43 does not honour the activation token that GTK 4.8 asks for on present' }, async () => {
-      await invoke(room, 'window.minimize');
-      await untilRead(() => visibility(room), (v) => v === 'hidden', 'the room\'s page to be hidden');
-      const since = site.mark();
-      await pressOn(main, '#open-general');
-      await untilRead(() => visibility(room), (v) => v === 'visible', 'the room\'s page to be visible');
-      await untilRead(() => focused(room), (f) => f === true, 'the room to have the focus');
-      assert.deepEqual(site.all((e) => e.type === 'hello', since), [], 'no page was loaded');
-    });
+  test('asked for again from the main window, the minimised room comes back with the focus', async () => {
+    await invoke(room, 'window.minimize');
+    await untilRead(() => visibility(room), (v) => v === 'hidden', 'the room\'s page to be hidden');
+    const since = site.mark();
+    await pressOn(main, '#open-general');
+    await untilRead(() => visibility(room), (v) => v === 'visible', 'the room\'s page to be visible');
+    await untilRead(() => focused(room), (f) => f === true, 'the room to have the focus');
+    assert.deepEqual(site.all((e) => e.type === 'hello', since), [], 'no page was loaded');
+  });
 
   test('close ends the shell with status 0, and nothing critical was logged', async () => {
     await invoke(room, 'window.close');
