@@ -53,17 +53,20 @@ async function drag(from, dx, dy, settled, what) {
   await pointer.moveTo(from.x, from.y);
   await pointer.down();
   let wiggle = 0;
-  const end = await until(() => {
-    const found = settled();
-    if (!found) {
-      wiggle ^= 1;
-      pointer.moveTo(from.x + dx, from.y + dy + wiggle).catch(() => {});
-    }
-    return found;
-  }, { what });
-  await pointer.moveTo(from.x + dx, from.y + dy);
-  await pointer.up();
-  return end;
+  try {
+    return await until(() => {
+      const found = settled();
+      if (!found) {
+        wiggle ^= 1;
+        pointer.moveTo(from.x + dx, from.y + dy + wiggle).catch(() => {});
+      }
+      return found;
+    }, { what });
+  } finally {
+    // A button left down would hold the compositor's move grab into every later test.
+    await pointer.moveTo(from.x + dx, from.y + dy);
+    await pointer.up();
+  }
 }
 
 describe('under Wayland (sway, software drawing)', () => {
