@@ -4,6 +4,7 @@
 // through wtype, into the keyboard that the same tool keeps on the seat. The same names as x11.mjs where the two meet.
 import { execFileSync, spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
+import { changesReportedBy } from './screen_changes.mjs';
 
 const run = (tool, args, options = {}) => execFileSync(tool, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
 const swaymsg = (...args) => JSON.parse(run('swaymsg', ['-r', ...args]).toString('utf8'));
@@ -50,17 +51,8 @@ export function setScale(scale) {
 // Windows opening, closing, moving, resizing, taking the focus or changing
 // title, and outputs changing scale: each report re-checks what a test waits for.
 export function watchScreen() {
-  const listeners = new Set();
-  const spy = spawn('swaymsg', ['-t', 'subscribe', '-m', '["window", "output"]'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  spy.stdout.on('data', () => { for (const l of [...listeners]) l(); });
-  spy.on('error', () => {});
-  return {
-    onChange(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    close() { spy.kill(); },
-  };
+  return changesReportedBy(spawn('swaymsg', ['-t', 'subscribe', '-m', '["window", "output"]'],
+    { stdio: ['ignore', 'pipe', 'ignore'] }));
 }
 
 // The pointer, as a user moves it: each call resolves once the compositor has

@@ -2,6 +2,7 @@
 // what X knows of each (title, class, hints, state, geometry), through the
 // standard X tools.
 import { execFileSync, spawn } from 'node:child_process';
+import { changesReportedBy } from './screen_changes.mjs';
 
 function run(tool, args) {
   try {
@@ -67,23 +68,7 @@ export function windowsOf(pid) {
 // mapping and unmapping (the root's structure events), and any property of a
 // window (state, hints). Every report re-checks what a test waits for.
 export function watchScreen() {
-  const listeners = new Set();
-  const spies = [
-    spawn('stdbuf', ['-oL', 'xev', '-root', '-event', 'property', '-event', 'substructure']),
-  ];
-  for (const spy of spies) {
-    spy.stdout.on('data', () => { for (const l of [...listeners]) l(); });
-    spy.on('error', () => {});
-  }
-  return {
-    onChange(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    close() {
-      for (const spy of spies) spy.kill();
-    },
-  };
+  return changesReportedBy(spawn('stdbuf', ['-oL', 'xev', '-root', '-event', 'property', '-event', 'substructure']));
 }
 
 // The pointer, as a user moves it.
