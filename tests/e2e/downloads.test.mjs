@@ -52,17 +52,17 @@ const shownAfter = (since, title) => until(() => service.shown().slice(since).fi
   { what: `the notification "${title}"` });
 
 // The launcher entry's updates on the notification service's bus, as
-// [progress, visible] pairs.
-function watchLauncher() {
+// [progress, visible] pairs, watched from when it resolves to the test's end.
+async function watchLauncher() {
   const monitor = spawn('dbus-monitor', ['--address', service.env.DBUS_SESSION_BUS_ADDRESS,
     "type='signal',interface='com.canonical.Unity.LauncherEntry',member='Update'"],
   { stdio: ['ignore', 'pipe', 'ignore'] });
+  after(() => monitor.kill());
   let text = '';
   monitor.stdout.setEncoding('utf8');
   monitor.stdout.on('data', (chunk) => { text += chunk; });
-  const ready = until(() => text.includes('member=NameLost'), { what: 'dbus-monitor to watch' });
+  await until(() => text.includes('member=NameLost'), { what: 'dbus-monitor to watch' });
   return {
-    ready,
     updates() {
       return text.split(/^signal /m).filter((s) => s.includes('member=Update')).map((s) => {
         assert.match(s, new RegExp(`string "application://${IDENTIFIER.replace(/\./g, '\\.')}\\.desktop"`));
@@ -70,7 +70,6 @@ function watchLauncher() {
           s.match(/"progress-visible"\s+variant\s+boolean (\w+)/)[1] === 'true'];
       });
     },
-    stop: () => monitor.kill(),
   };
 }
 
@@ -180,9 +179,7 @@ describe('downloads', () => {
 
 describe('downloads against the end of the program', () => {
   test('the program outlives its last window until its download ends, and the launcher follows', async () => {
-    const launcher = watchLauncher();
-    after(() => launcher.stop());
-    await launcher.ready;
+    const launcher = await watchLauncher();
     const { shell, folder, page } = await startDownloading();
     const { page: here } = await page();
     const since = site.mark();
@@ -213,9 +210,7 @@ describe('downloads against the end of the program', () => {
 
   for (const signal of ['SIGTERM', 'SIGHUP']) {
     test(`told to end by ${signal}, the program cancels its download and leaves no partial file`, async () => {
-      const launcher = watchLauncher();
-      after(() => launcher.stop());
-      await launcher.ready;
+      const launcher = await watchLauncher();
       const { shell, folder, page } = await startDownloading();
       const { page: here } = await page();
       const since = site.mark();
