@@ -1,8 +1,10 @@
 // Page events reach the pages that listen for them, and only the document
 // that listened: a document restored from the back/forward cache included.
+// What a listener is handed is the page's own: nothing through which it could
+// reach past its own Content Security Policy.
 import assert from 'node:assert/strict';
-import { before, describe, test } from 'node:test';
-import { nextPage, site, startShell } from './harness.mjs';
+import { after, before, describe, test } from 'node:test';
+import { FOREIGN, nextPage, site, startShell } from './harness.mjs';
 
 // Listens for `event`; each arrival is kept in the page, in order, and reported.
 const listen = (event) => `await window.__VARNEL_IPC__.invoke('event.listen', { event: '${event}', handler: (e) => {
@@ -19,6 +21,7 @@ describe('page events', () => {
     shell = startShell();
     main = await shell.mainPage();
   });
+  after(() => shell.stop());
 
   const heard = (page, n, since) => site.waitFor((e) => e.type === 'heard' && e.client === page.client && e.n === n,
     { since, what: `event ${n} at the page` });
@@ -45,5 +48,48 @@ describe('page events', () => {
     await heard(kept, 3, back);
     assert.deepEqual(await kept.act('return window.__heard'),
       [['cache-kept', 0], ['cache-kept', 1], ['cache-fresh', 2], ['cache-kept', 3]]);
+  });
+});
+
+describe('what a listener is handed', () => {
+  let shell;
+  let main;
+
+  before(async () => {
+    shell = startShell();
+    main = await shell.mainPage();
+  });
+  after(() => shell.stop());
+
+  // demo/strict-policy.mjs: the page listens, and tries with what its listener
+  // got what its policy forbids; then emits once more.
+  test('a page under a strict policy gets only its own objects, and its policy holds', async () => {
+    const since = site.mark();
+    await main.fire("location.assign('/strict-policy')");
+    const found = await site.waitFor((e) => e.type === 'strict-policy', { since, timeout: 30000,
+      what: 'the strict page\'s findings' });
+    assert.equal(found.failed, undefined);
+
+    assert.ok(['undefined', 'window'].includes(found.thisIs), `a strict listener's this is ${found.thisIs}`);
+    assert.equal(found.sloppyThisIs, 'window', "a sloppy listener's this is the page's window");
+    // The page's own policy is in force, and nothing the listener got gets past it.
+    for (const [how, outcome] of Object.entries({ ...found.own, ...found.escapes })) {
+      assert.ok(outcome.refused, `${how} went through: ${JSON.stringify(outcome)}`);
+    }
+    assert.deepEqual(site.all((e) => e.type === 'request' && e.host === FOREIGN && e.search.includes('strict-policy'), since),
+      [], 'no request reached the origin the policy forbids');
+    assert.deepEqual(found.record, { value: 'none' }, 'the listener record is out of the page\'s reach');
+
+    // Every value handed to the page, resolved or rejected, is a primitive or the page's own.
+    const { listened, ...handed } = found.handed;
+    assert.deepEqual(Object.values(handed).filter((own) => !own), [], JSON.stringify(handed));
+    assert.equal(listened.settled, 'resolved');
+    for (const [how, outcome] of Object.entries(found.rejections)) {
+      assert.deepEqual({ settled: outcome.settled, ours: outcome.ours }, { settled: 'rejected', ours: true }, how);
+    }
+
+    // The record the page tried to empty still calls its listener.
+    await site.waitFor((e) => e.type === 'strict-policy-heard' && e.n === 2, { since,
+      what: 'the second event at the strict page' });
   });
 });

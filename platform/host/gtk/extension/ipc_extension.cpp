@@ -27,8 +27,16 @@ WebKitWebProcessExtension* extension = nullptr;
 
 // A script world of the extension's own. Each document's listeners are kept in
 // its global there: out of the page's reach, and alive exactly as long as the
-// document, the time it spends in the back/forward cache included.
+// document, the time it spends in the back/forward cache included. Nothing of
+// this world may reach the page: its global has the listener record, and an
+// eval and a fetch that the page's Content Security Policy does not govern.
 GObjectRef<WebKitScriptWorld> listener_world;
+
+// Calls a handler from the page's own world, with no `this`: called from the
+// extension's world, a handler would get that world's global as `this`. Strict,
+// so that a sloppy handler's `caller` shows nothing either. It reads nothing
+// the page can replace, so it may be made at any time.
+constexpr const char* CALL_HANDLER = "(function (handler, event) { 'use strict'; handler(event); })";
 
 // Per page: its main frame, as handed to window-object-cleared, and the
 // document last seen shown in it.
@@ -311,19 +319,21 @@ void deliver_event(PageState& state, WebKitFrame* frame, GVariant* parameters) {
   // Taken first: a handler may listen again while we call.
   std::vector<Listener> called = listeners(frame);
   std::erase_if(called, [event](const Listener& l) { return l.event != event; });
+  if (called.empty()) return;
   JSCContext* context = state.context.get();
+  GObjectRef<JSCValue> call(jsc_context_evaluate(context, CALL_HANDLER, -1));
+  if (!call || !jsc_value_is_function(call.get())) return jsc_context_clear_exception(context);
   for (const Listener& listener : called) {
-    // Made in the page's world: nothing of the extension's reaches the page.
+    // Made in the page's world, each handler its own.
     GObjectRef<JSCValue> argument(jsc_value_new_object(context, nullptr, nullptr));
     GObjectRef<JSCValue> name(jsc_value_new_string(context, event));
     GObjectRef<JSCValue> value(jsc_value_new_from_json(context, payload));
     jsc_value_object_set_property(argument.get(), "event", name.get());
     if (value) jsc_value_object_set_property(argument.get(), "payload", value.get());
-    GObjectRef<JSCValue> result(
-        jsc_value_function_call(listener.handler.get(), JSC_TYPE_VALUE, argument.get(), G_TYPE_NONE));
+    GObjectRef<JSCValue> result(jsc_value_function_call(call.get(), JSC_TYPE_VALUE, listener.handler.get(),
+                                                        JSC_TYPE_VALUE, argument.get(), G_TYPE_NONE));
     // A throwing handler stops no other.
     jsc_context_clear_exception(context);
-    jsc_context_clear_exception(jsc_value_get_context(listener.handler.get()));
   }
 }
 
