@@ -73,8 +73,10 @@ describe('what a listener is handed', () => {
     assert.ok(['undefined', 'window'].includes(found.thisIs), `a strict listener's this is ${found.thisIs}`);
     assert.equal(found.sloppyThisIs, 'window', "a sloppy listener's this is the page's window");
     // The page's own policy is in force, and nothing the listener got gets past it.
-    for (const [how, outcome] of Object.entries({ ...found.own, ...found.escapes })) {
-      assert.ok(outcome.refused, `${how} went through: ${JSON.stringify(outcome)}`);
+    for (const [whose, attempts] of [['the page\'s own', found.own], ['through the listener', found.escapes]]) {
+      for (const [how, outcome] of Object.entries(attempts)) {
+        assert.ok(outcome.refused, `${how}, ${whose}, went through: ${JSON.stringify(outcome)}`);
+      }
     }
     assert.deepEqual(site.all((e) => e.type === 'request' && e.host === FOREIGN && e.search.includes('strict-policy'), since),
       [], 'no request reached the origin the policy forbids');
