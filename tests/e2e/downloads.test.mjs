@@ -1,10 +1,11 @@
 // Downloads: into the user's XDG download folder, never over a file that is
 // there, never outside it whatever name is suggested, never under the final
 // name unless complete, and never thrown away once complete. Only the
-// service's own top-level page, or the user's click, starts one. The desktop
-// hears when each starts and how it ended, the launcher shows the progress,
-// and the program lives until its downloads end, or cancels them when told
-// to end, leaving no partial file behind.
+// service's own top-level page, or the user's click, starts one; a click
+// licenses only what it started. The desktop hears when each starts and how
+// it ended, the launcher shows the progress, and the program lives until its
+// downloads end, or cancels them when told to end, leaving no partial file
+// behind.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
@@ -75,6 +76,10 @@ async function watchLauncher() {
 
 // What a download of `name` left in `folder` besides the file itself.
 const partials = (folder, name) => readdirSync(folder).filter((n) => n.startsWith(`${name}.`));
+
+// An address of the stand-in site that redirects to `to` once the test
+// finishes `token`.
+const slowRedirect = (to, token) => `/redirect/held?to=${encodeURIComponent(to)}&hold=${token}`;
 
 describe('downloads', () => {
   let shell;
@@ -158,6 +163,38 @@ describe('downloads', () => {
     assert.deepEqual(added, ['clicked.txt', 'own-0.txt', 'own-1.txt', 'own-2.txt']);
     const told = service.shown().slice(shown).filter((n) => /refused|one-too-many/.test(n.body));
     assert.deepEqual(told, [], 'refused in silence');
+  });
+
+  test('a click saves what it started, through its redirects, and nothing a frame started meanwhile', async () => {
+    const here = await page(true);
+    const before = new Set(readdirSync(folder));
+    const since = site.mark();
+    const foreign = here.frames[process.env.FOREIGN_HOST];
+    const chat = here.frames[`chat.${DOMAIN}`];
+    // A foreign frame's download waits on a slow redirect while the user
+    // clicks the page's own link.
+    await foreign.act(`return download(${JSON.stringify(slowRedirect('/download/borrowed.bin?hold=borrowed', 'borrow'))})`);
+    await site.waitFor((e) => e.type === 'redirect-held' && e.token === 'borrow', { since, what: 'the slow redirect' });
+    const shown = service.shown().length;
+    await clickIn(window, here.page, '#download-link');
+    const clicked = (await shownAfter(shown, 'Download finished')).body;
+    await site.finish('borrow');
+    const fate = await until(() => (site.all((e) => e.type === 'download-closed' && e.token === 'borrowed', since).length
+      ? 'refused' : service.shown().slice(shown).some((n) => n.body === 'borrowed.bin') && 'saved'),
+    { what: "the frame's download" });
+    assert.equal(fate, 'refused');
+
+    // A sub-frame's click licenses its own navigation, redirects and all.
+    await chat.act(`const link = document.createElement('a');
+      link.id = 'relayed'; link.textContent = 'Save relayed.txt';
+      link.href = ${JSON.stringify(slowRedirect('/download/relayed.txt', 'relay'))};
+      document.querySelector('main').prepend(link); return true;`);
+    const relayed = service.shown().length;
+    await clickIn(window, chat, '#relayed', { top: here.page, frame: '#service-frame' });
+    await site.waitFor((e) => e.type === 'redirect-held' && e.token === 'relay', { since, what: 'the clicked redirect' });
+    await site.finish('relay');
+    assert.equal((await shownAfter(relayed, 'Download finished')).body, 'relayed.txt');
+    assert.deepEqual(readdirSync(folder).filter((n) => !before.has(n)).sort(), [clicked, 'relayed.txt'].sort());
   });
 
   test('a download cut off by the site, then the program ended, leaves nothing', async () => {

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,35 +35,21 @@ struct Downloads::Saving {
 namespace {
 
 constexpr const char* VIEW_STARTS = "varnel-download-starts";
-constexpr std::size_t REMEMBERED = 16;
 // A launcher redraws its bar for each update; four a second look smooth.
 constexpr guint PROGRESS_INTERVAL_MS = 250;
 // How long an ending program waits for the engine to stop its downloads.
 constexpr guint CANCEL_WAIT_MS = 3000;
 
-using Remembered = std::deque<std::pair<std::string, bool>>; // address, and what was told of it
-
 // What a view's frames lately navigated to. The engine tells whether the user
-// started a navigation, and whether a response is the top-level frame's, but
-// hands the download over with its address alone.
+// started a navigation (a server's redirect keeps the word of the navigation
+// it carries on), and whether a response is the top-level frame's, but hands
+// the download over with its address alone.
 struct ViewStarts {
   const PermissionSet* permissions;
   DownloadAdmission admission;
-  Remembered gestures;  // started by the user
-  Remembered responses; // the top-level frame's own
+  RecentNavigations gestures;  // started by the user
+  RecentNavigations responses; // the top-level frame's own
 };
-
-void remember(Remembered& list, const char* uri, bool value) {
-  if (!uri) return;
-  list.emplace_front(uri, value);
-  if (list.size() > REMEMBERED) list.pop_back();
-}
-
-std::optional<bool> recall(const Remembered& list, const char* uri) {
-  if (!uri) return std::nullopt;
-  auto found = std::ranges::find(list, std::string_view(uri), [](const auto& entry) { return std::string_view(entry.first); });
-  return found == list.end() ? std::nullopt : std::optional(found->second);
-}
 
 const char* request_uri(WebKitURIRequest* request) { return request ? webkit_uri_request_get_uri(request) : nullptr; }
 
@@ -74,16 +59,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    bool gesture = webkit_navigation_action_is_user_gesture(action);
-    // A server's redirect carries on the navigation before it.
-    if (!gesture && webkit_navigation_action_is_redirect(action) && !starts.gestures.empty()) {
-      gesture = starts.gestures.front().second;
+    if (const char* uri = request_uri(webkit_navigation_action_get_request(action))) {
+      starts.gestures.remember(uri, webkit_navigation_action_is_user_gesture(action));
     }
-    remember(starts.gestures, request_uri(webkit_navigation_action_get_request(action)), gesture);
   } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    remember(starts.responses, request_uri(webkit_response_policy_decision_get_request(response)),
-             webkit_response_policy_decision_is_main_frame_main_resource(response));
+    if (const char* uri = request_uri(webkit_response_policy_decision_get_request(response))) {
+      starts.responses.remember(uri, webkit_response_policy_decision_is_main_frame_main_resource(response));
+    }
   }
   return FALSE; // only watching: the other handlers decide
 }
@@ -103,11 +86,12 @@ bool admitted(WebKitDownload* download) {
   auto* starts = view ? static_cast<ViewStarts*>(g_object_get_data(G_OBJECT(view), VIEW_STARTS)) : nullptr;
   if (!starts) return false;
   const char* uri = request_uri(webkit_download_get_request(download));
-  const std::optional<bool> top_level = recall(starts->responses, uri);
+  if (!uri) return false;
+  const std::optional<bool> top_level = starts->responses.recall(uri);
   return starts->admission.admit(
-      {.user_gesture = recall(starts->gestures, uri).value_or(false),
+      {.user_gesture = starts->gestures.recall(uri).value_or(false),
        .frame = !top_level ? DownloadFrame::unknown : *top_level ? DownloadFrame::top_level : DownloadFrame::sub_frame,
-       .url = uri ? uri : ""});
+       .url = uri});
 }
 
 std::string download_folder() {
