@@ -5,10 +5,10 @@
 // licenses only what it started. The desktop hears when each starts and how
 // it ended, the launcher shows the progress, and the program lives until its
 // downloads end, or cancels them when told to end, leaving no partial file
-// behind.
+// behind but keeping one that is complete.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { downloadBytes } from '../../demo/capabilities.mjs';
@@ -243,6 +243,33 @@ describe('downloads against the end of the program', () => {
     assert.deepEqual(updates.at(-1), [0, false], 'the bar goes when nothing runs');
     assert.ok(updates.every(([progress]) => progress >= 0 && progress <= 1), JSON.stringify(updates));
     assert.ok(updates.length < 20, `updates are few: ${updates.length}`);
+  });
+
+  test('told to end just as a download completes, the program keeps the file', async () => {
+    const { shell, folder, page } = await startDownloading();
+    const { page: here } = await page();
+    const since = site.mark();
+    const shown = service.shown().length;
+    await here.fire("downloadHere('/download/whole.bin?hold=whole')");
+    await site.waitFor((e) => e.type === 'download-held' && e.token === 'whole', { since, what: 'half the file' });
+    await until(() => partials(folder, 'whole.bin').length, { what: 'the partial file' });
+    // The engine completes the file while the program is stopped, so that
+    // the signal to end arrives before the word that it finished.
+    const bytes = downloadBytes('whole.bin');
+    shell.proc.kill('SIGSTOP');
+    await site.finish('whole');
+    await until(() => {
+      const names = partials(folder, 'whole.bin');
+      return names.length === 1 && statSync(join(folder, names[0])).size === bytes.length;
+    }, { what: 'the engine to complete the file' });
+    shell.proc.kill('SIGTERM');
+    shell.proc.kill('SIGCONT');
+    assert.deepEqual(await shell.exited, { code: null, signal: 'SIGTERM' });
+    assert.deepEqual(readdirSync(folder), ['whole.bin']);
+    assert.deepEqual(readFileSync(join(folder, 'whole.bin')), bytes);
+    const end = await until(() => service.shown().slice(shown).find((n) => n.title.startsWith('Download ')),
+      { what: 'the word of its end' });
+    assert.deepEqual([end.title, end.body], ['Download finished', 'whole.bin']);
   });
 
   for (const signal of ['SIGTERM', 'SIGHUP']) {

@@ -28,7 +28,6 @@ struct Downloads::Saving {
   std::string name;    // the safe name asked for; the final one may be numbered
   std::string partial; // where the bytes go until the download is complete
   std::optional<std::string> failure;
-  bool ending = false; // cancelled because the program ends
   SignalConnections signals;
 };
 
@@ -146,11 +145,35 @@ Published publish(const std::string& folder, const std::string& name, const std:
   return {std::nullopt, "every numbered name is taken"};
 }
 
+std::string engine_file(const std::string& partial) { return partial + ".wkdownload"; }
+
 // The partial file and the engine's own beside it.
 void remove_partial(const std::string& partial) {
   if (partial.empty()) return;
   g_unlink(partial.c_str());
-  g_unlink((partial + ".wkdownload").c_str());
+  g_unlink(engine_file(partial).c_str());
+}
+
+// Whether every byte is in the partial file, whatever the engine said last:
+// it may finish a download just as that is cancelled. The engine writes into
+// a file of its own beside the partial file and moves it over the partial
+// file once all is in, so bytes there, and nothing beside them, are complete.
+bool bytes_all_there(WebKitDownload* download, const std::string& partial) {
+  if (partial.empty() || g_file_test(engine_file(partial).c_str(), G_FILE_TEST_EXISTS)) return false;
+  GStatBuf file;
+  if (g_stat(partial.c_str(), &file) != 0 || file.st_size == 0) return false;
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const guint64 expected = response ? webkit_uri_response_get_content_length(response) : 0;
+  return expected == 0 || static_cast<guint64>(file.st_size) == expected;
+}
+
+// Cancels a download that no handler of ours follows any longer. Until the
+// cancel lands, the engine's own handler must not pick a file in the
+// download folder.
+void cancel_unfollowed(WebKitDownload* download) {
+  g_signal_connect(download, "decide-destination",
+                   G_CALLBACK(+[](WebKitDownload*, const char*, gpointer) -> gboolean { return TRUE; }), nullptr);
+  webkit_download_cancel(download);
 }
 
 } // namespace
@@ -164,8 +187,9 @@ Downloads::~Downloads() {
   signals_.disconnect_all();
   for (auto& saving : running_) {
     saving->signals.disconnect_all();
-    webkit_download_cancel(saving->download.get());
-    remove_partial(saving->partial);
+    cancel_unfollowed(saving->download.get());
+    // Complete: kept under its partial name.
+    if (!bytes_all_there(saving->download.get(), saving->partial)) remove_partial(saving->partial);
     g_application_release(application_);
   }
   running_.clear();
@@ -187,11 +211,7 @@ void Downloads::watch(WebKitWebView* view, SignalConnections& owner) {
 void Downloads::on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer self) {
   auto& downloads = *static_cast<Downloads*>(self);
   if (downloads.after_cancel_ || !admitted(download)) {
-    // Refused without a word. Until the cancel lands, the engine's own
-    // handler must not pick a file in the download folder.
-    g_signal_connect(download, "decide-destination",
-                     G_CALLBACK(+[](WebKitDownload*, const char*, gpointer) -> gboolean { return TRUE; }), nullptr);
-    webkit_download_cancel(download);
+    cancel_unfollowed(download); // refused without a word
     return;
   }
   auto saving = std::make_unique<Saving>();
@@ -248,11 +268,17 @@ void Downloads::on_finished(WebKitDownload*, gpointer data) {
   saving.owner->finish(saving);
 }
 
+// Ends `saving` now, without waiting for the engine to answer its cancel.
+void Downloads::abandon(Saving& saving, std::string reason) {
+  saving.signals.disconnect_all();
+  if (!saving.failure) saving.failure = std::move(reason);
+  cancel_unfollowed(saving.download.get());
+  finish(saving);
+}
+
 void Downloads::finish(Saving& saving) {
   const std::string name = saving.name.empty() ? "download" : saving.name;
-  if (saving.ending) {
-    remove_partial(saving.partial);
-  } else if (!saving.failure && !saving.partial.empty()) {
+  if (!saving.partial.empty() && (!saving.failure || bytes_all_there(saving.download.get(), saving.partial))) {
     const Published published = publish(saving.folder, saving.name, saving.partial);
     if (published.name) {
       notify_desktop(notifications_, saving.id, "transfer.complete", "Download finished", *published.name);
@@ -288,17 +314,15 @@ void Downloads::cancel_all(std::function<void()> done) {
   after_cancel_ = std::move(done);
   std::vector<GObjectRef<WebKitDownload>> cancelled;
   for (auto& saving : running_) {
-    saving->ending = true;
+    // What is complete by the time the engine answers is kept all the same.
+    if (!saving->failure) saving->failure = "the program ended before it was complete";
     cancelled.push_back(share(saving->download.get()));
   }
   cancel_timer_ = g_timeout_add(CANCEL_WAIT_MS, [](gpointer self) {
-    // The engine did not answer: its partial files go all the same.
+    // The engine did not answer: each ends as the engine would have ended it.
     auto& downloads = *static_cast<Downloads*>(self);
     downloads.cancel_timer_ = 0;
-    for (auto& saving : downloads.running_) remove_partial(saving->partial);
-    downloads.running_.clear();
-    downloads.show_progress();
-    std::exchange(downloads.after_cancel_, nullptr)();
+    while (!downloads.running_.empty()) downloads.abandon(*downloads.running_.front(), {});
     return G_SOURCE_REMOVE;
   }, this);
   for (auto& download : cancelled) webkit_download_cancel(download.get());

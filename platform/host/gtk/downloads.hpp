@@ -2,7 +2,8 @@
 // start, under a safe name of their own, never over an existing file, never
 // thrown away once complete. The desktop hears when each starts and how it
 // ends, and the launcher shows their progress; the application lives on until
-// they end, and on a signal to end they are cancelled and their bytes removed.
+// they end. On a signal to end, those still receiving are cancelled and their
+// bytes removed.
 #pragma once
 
 #include "config/permission_set.hpp"
@@ -21,7 +22,8 @@ namespace varnel::host::gtk {
 class Downloads {
  public:
   // Nothing here outlives the object: the handlers go with it, and the
-  // downloads still running are cancelled and their partial files removed.
+  // downloads still running are cancelled and their partial files removed
+  // (a complete one is kept under its partial name).
   Downloads(const PermissionSet& permissions, DesktopNotifications& notifications);
   ~Downloads();
   Downloads(const Downloads&) = delete;
@@ -35,8 +37,9 @@ class Downloads {
   // outlive this object.
   void watch(WebKitWebView* view, SignalConnections& owner);
 
-  // Cancels every running download, removes its partial files, clears the
-  // launcher's progress, then runs `done` (at once when none runs).
+  // Cancels every running download and removes its partial files, but keeps
+  // one whose bytes are all there; clears the launcher's progress, then runs
+  // `done` (at once when none runs).
   void cancel_all(std::function<void()> done);
 
  private:
@@ -48,6 +51,7 @@ class Downloads {
   static void on_failed(WebKitDownload* download, GError* error, gpointer saving);
   static void on_finished(WebKitDownload* download, gpointer saving);
 
+  void abandon(Saving& saving, std::string reason);
   void finish(Saving& saving);
   void progress_changed();
   void show_progress();
