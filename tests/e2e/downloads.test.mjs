@@ -3,11 +3,12 @@
 // name unless complete, and never thrown away once complete. Only the
 // service's own top-level page, or the user's click, starts one; a click
 // licenses only what it started. The desktop hears when each starts and how
-// it ended, the launcher shows the progress, and the program lives until its
-// downloads end, or cancels them when told to end, leaving no partial file
-// behind but keeping one that is complete.
+// it ended, and its notification cancels one; the launcher shows the progress,
+// and the program lives until its downloads end (one that stalls fails), or
+// cancels them when told to end, leaving no partial file behind, but keeping
+// one that is complete.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -76,6 +77,16 @@ async function watchLauncher() {
 
 // What a download of `name` left in `folder` besides the file itself.
 const partials = (folder, name) => readdirSync(folder).filter((n) => n.startsWith(`${name}.`));
+
+// What a click on `notification`'s button labelled `label` sends.
+function press(notification, label) {
+  const key = notification.actions.match(new RegExp(`"([^"]*)", "${label}"`))?.[1];
+  assert.ok(key, `no button ${label} in ${notification.actions}`);
+  execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.Notifications',
+    '--object-path', '/org/freedesktop/Notifications', '--method', 'org.freedesktop.DBus.Mock.EmitSignal',
+    'org.freedesktop.Notifications', 'ActionInvoked', 'us', `[<uint32 ${notification.id}>, <${JSON.stringify(key)}>]`],
+  { env: { ...process.env, ...service.env } });
+}
 
 // An address of the stand-in site that redirects to `to` once the test
 // finishes `token`.
@@ -243,6 +254,43 @@ describe('downloads against the end of the program', () => {
     assert.deepEqual(updates.at(-1), [0, false], 'the bar goes when nothing runs');
     assert.ok(updates.every(([progress]) => progress >= 0 && progress <= 1), JSON.stringify(updates));
     assert.ok(updates.length < 20, `updates are few: ${updates.length}`);
+  });
+
+  test('a download that receives nothing for a minute fails, and the program ends with no window left', async () => {
+    const { shell, folder, page } = await startDownloading();
+    const { page: here } = await page();
+    const since = site.mark();
+    const shown = service.shown().length;
+    await here.fire("downloadHere('/download/stalled.bin?hold=stalled')");
+    await site.waitFor((e) => e.type === 'download-held' && e.token === 'stalled', { since, what: 'half the file' });
+    await until(() => partials(folder, 'stalled.bin').length, { what: 'the partial file' });
+    // The connection drops; the engine goes on waiting for the rest.
+    await site.abort('stalled');
+    await here.fire("window.electron.send('win-action', 'close')");
+    await until(() => shell.windows().length === 0, { what: 'the last window to close' });
+    const end = await until(() => service.shown().slice(shown).find((n) => n.title.startsWith('Download ')),
+      { timeout: 120000, what: 'the stalled download to fail' });
+    assert.equal(end.title, 'Download failed');
+    assert.match(end.body, /^stalled\.bin: \S/);
+    assert.deepEqual(await shell.exited, { code: 0, signal: null });
+    assert.deepEqual(readdirSync(folder), []);
+  });
+
+  test("the notification's Cancel stops a download, leaves no partial file, and lets the program end", async () => {
+    const { shell, folder, page } = await startDownloading();
+    const { page: here } = await page();
+    const since = site.mark();
+    const shown = service.shown().length;
+    await here.fire("downloadHere('/download/unwanted.bin?hold=unwanted')");
+    await site.waitFor((e) => e.type === 'download-held' && e.token === 'unwanted', { since, what: 'half the file' });
+    await until(() => partials(folder, 'unwanted.bin').length, { what: 'the partial file' });
+    press(await shownAfter(shown, 'Downloading'), 'Cancel');
+    await site.waitFor((e) => e.type === 'download-closed' && e.token === 'unwanted', { since, what: 'the cancel' });
+    await until(() => readdirSync(folder).length === 0, { what: 'the partial files to go' });
+    await here.fire("window.electron.send('win-action', 'close')");
+    assert.deepEqual(await shell.exited, { code: 0, signal: null });
+    // The user asked for it: no word of a failure.
+    assert.deepEqual(service.shown().slice(shown).filter((n) => n.title === 'Download failed'), []);
   });
 
   test('told to end just as a download completes, the program keeps the file', async () => {

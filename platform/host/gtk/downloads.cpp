@@ -15,6 +15,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace varnel::host::gtk {
@@ -28,16 +29,31 @@ struct Downloads::Saving {
   std::string name;    // the safe name asked for; the final one may be numbered
   std::string partial; // where the bytes go until the download is complete
   std::optional<std::string> failure;
+  bool quiet = false;    // cancelled by the user, who needs no word of it
+  gint64 last_data = 0;  // when bytes last came (monotonic)
+  guint stall_timer = 0;
   SignalConnections signals;
+
+  Saving() = default;
+  Saving(const Saving&) = delete;
+  Saving& operator=(const Saving&) = delete;
+  ~Saving() {
+    if (stall_timer) g_source_remove(stall_timer);
+  }
 };
 
 namespace {
 
 constexpr const char* VIEW_STARTS = "varnel-download-starts";
+constexpr const char* CANCEL_ACTION = "cancel-download";
 // A launcher redraws its bar for each update; four a second look smooth.
 constexpr guint PROGRESS_INTERVAL_MS = 250;
 // How long an ending program waits for the engine to stop its downloads.
 constexpr guint CANCEL_WAIT_MS = 3000;
+// A download that receives nothing for this long has stalled: the engine does
+// not notice a connection that dropped, and would wait, and hold the
+// application, for good.
+constexpr guint STALL_SECONDS = 60;
 
 // What a view's frames lately navigated to. The engine tells whether the user
 // started a navigation (a server's redirect keeps the word of the navigation
@@ -199,6 +215,10 @@ void Downloads::start(WebKitNetworkSession* session, GApplication* application, 
   application_ = application;
   launcher_uri_ = "application://" + identifier + ".desktop";
   signals_.connect(session, "download-started", G_CALLBACK(on_download_started), this);
+  // The "Downloading" notification's button.
+  GObjectRef action(g_simple_action_new(CANCEL_ACTION, G_VARIANT_TYPE_STRING));
+  signals_.connect(action.get(), "activate", G_CALLBACK(on_cancel), this);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action.get()));
 }
 
 void Downloads::watch(WebKitWebView* view, SignalConnections& owner) {
@@ -222,6 +242,8 @@ void Downloads::on_download_started(WebKitNetworkSession*, WebKitDownload* downl
   saving->signals.connect(download, "received-data", G_CALLBACK(on_received_data), saving.get());
   saving->signals.connect(download, "failed", G_CALLBACK(on_failed), saving.get());
   saving->signals.connect(download, "finished", G_CALLBACK(on_finished), saving.get());
+  saving->last_data = g_get_monotonic_time();
+  saving->stall_timer = g_timeout_add_seconds(STALL_SECONDS, on_stall_check, saving.get());
   downloads.running_.push_back(std::move(saving));
   // The application lives on after its last window until this ends.
   g_application_hold(downloads.application_);
@@ -250,12 +272,38 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, const char* 
   saving.partial = partial;
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, saving.partial.c_str());
-  notify_desktop(saving.owner->notifications_, saving.id, "transfer", "Downloading", saving.name);
+  notify_desktop(saving.owner->notifications_, saving.id, "transfer", "Downloading", saving.name,
+                 NotificationButton{"Cancel", std::string("app.") + CANCEL_ACTION, saving.id});
   return TRUE;
 }
 
 void Downloads::on_received_data(WebKitDownload*, guint64, gpointer data) {
-  static_cast<Saving*>(data)->owner->progress_changed();
+  auto& saving = *static_cast<Saving*>(data);
+  saving.last_data = g_get_monotonic_time();
+  saving.owner->progress_changed();
+}
+
+gboolean Downloads::on_stall_check(gpointer data) {
+  auto& saving = *static_cast<Saving*>(data);
+  constexpr gint64 bound = gint64{STALL_SECONDS} * G_USEC_PER_SEC;
+  const gint64 quiet = g_get_monotonic_time() - saving.last_data;
+  if (quiet < bound) {
+    const auto left = static_cast<guint>((bound - quiet + G_USEC_PER_SEC - 1) / G_USEC_PER_SEC);
+    saving.stall_timer = g_timeout_add_seconds(left, on_stall_check, &saving);
+    return G_SOURCE_REMOVE;
+  }
+  saving.stall_timer = 0;
+  saving.owner->abandon(saving, "nothing was received for a minute");
+  return G_SOURCE_REMOVE;
+}
+
+void Downloads::on_cancel(GSimpleAction*, GVariant* parameter, gpointer self) {
+  auto& downloads = *static_cast<Downloads*>(self);
+  const std::string_view id = g_variant_get_string(parameter, nullptr);
+  auto found = std::ranges::find(downloads.running_, id, [](const auto& s) { return std::string_view(s->id); });
+  if (found == downloads.running_.end()) return; // ended meanwhile
+  (*found)->quiet = true;
+  downloads.abandon(**found, "cancelled");
 }
 
 void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
@@ -289,6 +337,9 @@ void Downloads::finish(Saving& saving) {
                      "Saved as " + saving.partial + ": it could not be named " + name + " (" + published.problem +
                          ")");
     }
+  } else if (saving.quiet) {
+    remove_partial(saving.partial);
+    withdraw_desktop_notification(notifications_, saving.id);
   } else {
     remove_partial(saving.partial);
     // The engine may end a download that never had a destination.
