@@ -8,7 +8,8 @@
 //   GET  /control/events   every report and page request, as server-sent events
 //   POST /control/report   publishes a report from outside the pages
 //   POST /control/abort    {token}: cuts off the held download of that token
-//   POST /control/finish   {token}: sends the rest of the held download of that token
+//   POST /control/finish   {token}: sends the rest of the held download of that token,
+//                          or the redirect held under that token
 //   POST /control/act      {client, code, wait}: runs `code` (an async function
 //                          body) in that page; answers {value} or {error}, or at
 //                          once when `wait` is false (for code that leaves the page)
@@ -17,6 +18,10 @@
 //
 // With --untrusted-cert and --untrusted-key, the host "untrusted." + the service
 // domain is served with that certificate, which the sandbox's CA did not sign.
+//
+// On any host, /redirect/held?to=URL&hold=T answers only once the control port's
+// /control/finish {token: T} comes, then with a redirect to URL: a slow server
+// that redirects. It reports redirect-held when it starts to wait.
 //
 // node demo/server.mjs --cert F --key F [--untrusted-cert F --untrusted-key F]
 //                      [--port 443] [--control-port 8000] [--ready FIFO]
@@ -52,7 +57,7 @@ const staticFiles = new Map(Object.keys(STATIC).map((path) =>
 const watchers = new Set(); // control streams
 const drivers = new Map(); // client -> {stream, queue}
 const pending = new Map(); // act id -> resolve
-const held = new Map(); // token -> {res, rest}: a download response sent in part
+const held = new Map(); // token -> {res, finish}: a download response sent in part, or a redirect waiting
 
 function publish(event) {
   const line = `data: ${JSON.stringify({ ...event, at: Date.now() })}\n\n`;
@@ -144,6 +149,8 @@ async function site(req, res) {
 
   if (STATIC[path]) return send(res, 200, STATIC[path], staticFiles.get(path));
 
+  if (path === '/redirect/held') return holdRedirect(res, url.searchParams);
+
   const page = pages({ host, path, search: url.searchParams, user: cookies(req).session || '',
     userAgent: req.headers['user-agent'] || '', domain: process.env.SERVICE_DOMAIN,
     foreign: process.env.FOREIGN_HOST });
@@ -157,7 +164,7 @@ function sendDownload(res, { disposition, body, hold }) {
     'content-length': body.length, 'cache-control': 'no-store' });
   if (!hold) return res.end(body);
   res.write(body.subarray(0, body.length / 2));
-  held.set(hold, { res, rest: body.subarray(body.length / 2) });
+  held.set(hold, { res, finish: () => res.end(body.subarray(body.length / 2)) });
   // Dropped by the other side: a download the shell refused or cancelled.
   res.on('close', () => {
     if (held.get(hold)?.res !== res) return;
@@ -166,6 +173,15 @@ function sendDownload(res, { disposition, body, hold }) {
   });
   publish({ type: 'download-held', token: hold });
   return undefined;
+}
+
+function holdRedirect(res, search) {
+  const hold = search.get('hold');
+  held.set(hold, { res, finish: () => send(res, 302, 'text/plain', '', { location: search.get('to') }) });
+  res.on('close', () => {
+    if (held.get(hold)?.res === res) held.delete(hold);
+  });
+  publish({ type: 'redirect-held', token: hold });
 }
 
 // The whole connection goes, as when a network drops.
@@ -197,7 +213,7 @@ async function control(req, res) {
   }
   if (req.method === 'POST' && url.pathname === '/control/finish') {
     const { token } = JSON.parse(await readBody(req));
-    if (held.has(token)) held.get(token).res.end(held.get(token).rest);
+    if (held.has(token)) held.get(token).finish();
     held.delete(token);
     res.writeHead(204).end();
     return;

@@ -29,4 +29,17 @@ bool DownloadAdmission::admit(const DownloadStart& start) {
   return true;
 }
 
+void RecentNavigations::remember(std::string_view url, bool granted) {
+  entries_.emplace_front(url, granted);
+  if (entries_.size() > REMEMBERED) entries_.pop_back();
+}
+
+std::optional<bool> RecentNavigations::recall(std::string_view url) const {
+  std::optional<bool> granted;
+  for (const auto& [address, value] : entries_) {
+    if (address == url) granted = granted.value_or(true) && value;
+  }
+  return granted;
+}
+
 } // namespace varnel::host

@@ -6,8 +6,12 @@
 
 #include "config/permission_set.hpp"
 
+#include <cstddef>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace varnel::host {
 
@@ -42,6 +46,23 @@ class DownloadAdmission {
  private:
   std::string origin_; // the top-level page's, if it is the service's
   int without_click_ = 0;
+};
+
+// What a view's frames lately asked for, by address: whether the user's click
+// started the navigation, or whether the response was the top-level frame's.
+// The engine hands a download over with its address alone, so an address that
+// came about more than once answers with the least any time was granted: a
+// frame that navigates where the user's click goes borrows nothing.
+class RecentNavigations {
+ public:
+  static constexpr std::size_t REMEMBERED = 16;
+
+  void remember(std::string_view url, bool granted);
+  // nullopt when `url` is not among the last REMEMBERED.
+  std::optional<bool> recall(std::string_view url) const;
+
+ private:
+  std::deque<std::pair<std::string, bool>> entries_; // the latest first
 };
 
 } // namespace varnel::host

@@ -1,13 +1,15 @@
 // Downloads: into the user's XDG download folder, never over a file that is
 // there, never outside it whatever name is suggested, never under the final
 // name unless complete, and never thrown away once complete. Only the
-// service's own top-level page, or the user's click, starts one. The desktop
-// hears when each starts and how it ended, the launcher shows the progress,
-// and the program lives until its downloads end, or cancels them when told
-// to end, leaving no partial file behind.
+// service's own top-level page, or the user's click, starts one; a click
+// licenses only what it started. The desktop hears when each starts and how
+// it ended, and its notification cancels one; the launcher shows the progress,
+// and the program lives until its downloads end (one that stalls fails), or
+// cancels them when told to end, leaving no partial file behind, but keeping
+// one that is complete.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { downloadBytes } from '../../demo/capabilities.mjs';
@@ -75,6 +77,20 @@ async function watchLauncher() {
 
 // What a download of `name` left in `folder` besides the file itself.
 const partials = (folder, name) => readdirSync(folder).filter((n) => n.startsWith(`${name}.`));
+
+// What a click on `notification`'s button labelled `label` sends.
+function press(notification, label) {
+  const key = notification.actions.match(new RegExp(`"([^"]*)", "${label}"`))?.[1];
+  assert.ok(key, `no button ${label} in ${notification.actions}`);
+  execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.Notifications',
+    '--object-path', '/org/freedesktop/Notifications', '--method', 'org.freedesktop.DBus.Mock.EmitSignal',
+    'org.freedesktop.Notifications', 'ActionInvoked', 'us', `[<uint32 ${notification.id}>, <${JSON.stringify(key)}>]`],
+  { env: { ...process.env, ...service.env } });
+}
+
+// An address of the stand-in site that redirects to `to` once the test
+// finishes `token`.
+const slowRedirect = (to, token) => `/redirect/held?to=${encodeURIComponent(to)}&hold=${token}`;
 
 describe('downloads', () => {
   let shell;
@@ -160,6 +176,38 @@ describe('downloads', () => {
     assert.deepEqual(told, [], 'refused in silence');
   });
 
+  test('a click saves what it started, through its redirects, and nothing a frame started meanwhile', async () => {
+    const here = await page(true);
+    const before = new Set(readdirSync(folder));
+    const since = site.mark();
+    const foreign = here.frames[process.env.FOREIGN_HOST];
+    const chat = here.frames[`chat.${DOMAIN}`];
+    // A foreign frame's download waits on a slow redirect while the user
+    // clicks the page's own link.
+    await foreign.act(`return download(${JSON.stringify(slowRedirect('/download/borrowed.bin?hold=borrowed', 'borrow'))})`);
+    await site.waitFor((e) => e.type === 'redirect-held' && e.token === 'borrow', { since, what: 'the slow redirect' });
+    const shown = service.shown().length;
+    await clickIn(window, here.page, '#download-link');
+    const clicked = (await shownAfter(shown, 'Download finished')).body;
+    await site.finish('borrow');
+    const fate = await until(() => (site.all((e) => e.type === 'download-closed' && e.token === 'borrowed', since).length
+      ? 'refused' : service.shown().slice(shown).some((n) => n.body === 'borrowed.bin') && 'saved'),
+    { what: "the frame's download" });
+    assert.equal(fate, 'refused');
+
+    // A sub-frame's click licenses its own navigation, redirects and all.
+    await chat.act(`const link = document.createElement('a');
+      link.id = 'relayed'; link.textContent = 'Save relayed.txt';
+      link.href = ${JSON.stringify(slowRedirect('/download/relayed.txt', 'relay'))};
+      document.querySelector('main').prepend(link); return true;`);
+    const relayed = service.shown().length;
+    await clickIn(window, chat, '#relayed', { top: here.page, frame: '#service-frame' });
+    await site.waitFor((e) => e.type === 'redirect-held' && e.token === 'relay', { since, what: 'the clicked redirect' });
+    await site.finish('relay');
+    assert.equal((await shownAfter(relayed, 'Download finished')).body, 'relayed.txt');
+    assert.deepEqual(readdirSync(folder).filter((n) => !before.has(n)).sort(), [clicked, 'relayed.txt'].sort());
+  });
+
   test('a download cut off by the site, then the program ended, leaves nothing', async () => {
     const here = await page();
     const since = site.mark();
@@ -206,6 +254,70 @@ describe('downloads against the end of the program', () => {
     assert.deepEqual(updates.at(-1), [0, false], 'the bar goes when nothing runs');
     assert.ok(updates.every(([progress]) => progress >= 0 && progress <= 1), JSON.stringify(updates));
     assert.ok(updates.length < 20, `updates are few: ${updates.length}`);
+  });
+
+  test('a download that receives nothing for a minute fails, and the program ends with no window left', async () => {
+    const { shell, folder, page } = await startDownloading();
+    const { page: here } = await page();
+    const since = site.mark();
+    const shown = service.shown().length;
+    await here.fire("downloadHere('/download/stalled.bin?hold=stalled')");
+    await site.waitFor((e) => e.type === 'download-held' && e.token === 'stalled', { since, what: 'half the file' });
+    await until(() => partials(folder, 'stalled.bin').length, { what: 'the partial file' });
+    // The connection drops; the engine goes on waiting for the rest.
+    await site.abort('stalled');
+    await here.fire("window.electron.send('win-action', 'close')");
+    await until(() => shell.windows().length === 0, { what: 'the last window to close' });
+    const end = await until(() => service.shown().slice(shown).find((n) => n.title.startsWith('Download ')),
+      { timeout: 120000, what: 'the stalled download to fail' });
+    assert.equal(end.title, 'Download failed');
+    assert.match(end.body, /^stalled\.bin: \S/);
+    assert.deepEqual(await shell.exited, { code: 0, signal: null });
+    assert.deepEqual(readdirSync(folder), []);
+  });
+
+  test("the notification's Cancel stops a download, leaves no partial file, and lets the program end", async () => {
+    const { shell, folder, page } = await startDownloading();
+    const { page: here } = await page();
+    const since = site.mark();
+    const shown = service.shown().length;
+    await here.fire("downloadHere('/download/unwanted.bin?hold=unwanted')");
+    await site.waitFor((e) => e.type === 'download-held' && e.token === 'unwanted', { since, what: 'half the file' });
+    await until(() => partials(folder, 'unwanted.bin').length, { what: 'the partial file' });
+    press(await shownAfter(shown, 'Downloading'), 'Cancel');
+    await site.waitFor((e) => e.type === 'download-closed' && e.token === 'unwanted', { since, what: 'the cancel' });
+    await until(() => readdirSync(folder).length === 0, { what: 'the partial files to go' });
+    await here.fire("window.electron.send('win-action', 'close')");
+    assert.deepEqual(await shell.exited, { code: 0, signal: null });
+    // The user asked for it: no word of a failure.
+    assert.deepEqual(service.shown().slice(shown).filter((n) => n.title === 'Download failed'), []);
+  });
+
+  test('told to end just as a download completes, the program keeps the file', async () => {
+    const { shell, folder, page } = await startDownloading();
+    const { page: here } = await page();
+    const since = site.mark();
+    const shown = service.shown().length;
+    await here.fire("downloadHere('/download/whole.bin?hold=whole')");
+    await site.waitFor((e) => e.type === 'download-held' && e.token === 'whole', { since, what: 'half the file' });
+    await until(() => partials(folder, 'whole.bin').length, { what: 'the partial file' });
+    // The engine completes the file while the program is stopped, so that
+    // the signal to end arrives before the word that it finished.
+    const bytes = downloadBytes('whole.bin');
+    shell.proc.kill('SIGSTOP');
+    await site.finish('whole');
+    await until(() => {
+      const names = partials(folder, 'whole.bin');
+      return names.length === 1 && statSync(join(folder, names[0])).size === bytes.length;
+    }, { what: 'the engine to complete the file' });
+    shell.proc.kill('SIGTERM');
+    shell.proc.kill('SIGCONT');
+    assert.deepEqual(await shell.exited, { code: null, signal: 'SIGTERM' });
+    assert.deepEqual(readdirSync(folder), ['whole.bin']);
+    assert.deepEqual(readFileSync(join(folder, 'whole.bin')), bytes);
+    const end = await until(() => service.shown().slice(shown).find((n) => n.title.startsWith('Download ')),
+      { what: 'the word of its end' });
+    assert.deepEqual([end.title, end.body], ['Download finished', 'whole.bin']);
   });
 
   for (const signal of ['SIGTERM', 'SIGHUP']) {

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace varnel::host::gtk {
@@ -29,42 +29,42 @@ struct Downloads::Saving {
   std::string name;    // the safe name asked for; the final one may be numbered
   std::string partial; // where the bytes go until the download is complete
   std::optional<std::string> failure;
-  bool ending = false; // cancelled because the program ends
+  bool quiet = false;    // cancelled by the user, who needs no word of it
+  gint64 last_data = 0;  // when bytes last came (monotonic)
+  guint stall_timer = 0;
   SignalConnections signals;
+
+  Saving() = default;
+  Saving(const Saving&) = delete;
+  Saving& operator=(const Saving&) = delete;
+  ~Saving() {
+    if (stall_timer) g_source_remove(stall_timer);
+  }
 };
 
 namespace {
 
 constexpr const char* VIEW_STARTS = "varnel-download-starts";
-constexpr std::size_t REMEMBERED = 16;
+constexpr const char* CANCEL_ACTION = "cancel-download";
 // A launcher redraws its bar for each update; four a second look smooth.
 constexpr guint PROGRESS_INTERVAL_MS = 250;
 // How long an ending program waits for the engine to stop its downloads.
 constexpr guint CANCEL_WAIT_MS = 3000;
-
-using Remembered = std::deque<std::pair<std::string, bool>>; // address, and what was told of it
+// A download that receives nothing for this long has stalled: the engine does
+// not notice a connection that dropped, and would wait, and hold the
+// application, for good.
+constexpr guint STALL_SECONDS = 60;
 
 // What a view's frames lately navigated to. The engine tells whether the user
-// started a navigation, and whether a response is the top-level frame's, but
-// hands the download over with its address alone.
+// started a navigation (a server's redirect keeps the word of the navigation
+// it carries on), and whether a response is the top-level frame's, but hands
+// the download over with its address alone.
 struct ViewStarts {
   const PermissionSet* permissions;
   DownloadAdmission admission;
-  Remembered gestures;  // started by the user
-  Remembered responses; // the top-level frame's own
+  RecentNavigations gestures;  // started by the user
+  RecentNavigations responses; // the top-level frame's own
 };
-
-void remember(Remembered& list, const char* uri, bool value) {
-  if (!uri) return;
-  list.emplace_front(uri, value);
-  if (list.size() > REMEMBERED) list.pop_back();
-}
-
-std::optional<bool> recall(const Remembered& list, const char* uri) {
-  if (!uri) return std::nullopt;
-  auto found = std::ranges::find(list, std::string_view(uri), [](const auto& entry) { return std::string_view(entry.first); });
-  return found == list.end() ? std::nullopt : std::optional(found->second);
-}
 
 const char* request_uri(WebKitURIRequest* request) { return request ? webkit_uri_request_get_uri(request) : nullptr; }
 
@@ -74,16 +74,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    bool gesture = webkit_navigation_action_is_user_gesture(action);
-    // A server's redirect carries on the navigation before it.
-    if (!gesture && webkit_navigation_action_is_redirect(action) && !starts.gestures.empty()) {
-      gesture = starts.gestures.front().second;
+    if (const char* uri = request_uri(webkit_navigation_action_get_request(action))) {
+      starts.gestures.remember(uri, webkit_navigation_action_is_user_gesture(action));
     }
-    remember(starts.gestures, request_uri(webkit_navigation_action_get_request(action)), gesture);
   } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    remember(starts.responses, request_uri(webkit_response_policy_decision_get_request(response)),
-             webkit_response_policy_decision_is_main_frame_main_resource(response));
+    if (const char* uri = request_uri(webkit_response_policy_decision_get_request(response))) {
+      starts.responses.remember(uri, webkit_response_policy_decision_is_main_frame_main_resource(response));
+    }
   }
   return FALSE; // only watching: the other handlers decide
 }
@@ -103,11 +101,12 @@ bool admitted(WebKitDownload* download) {
   auto* starts = view ? static_cast<ViewStarts*>(g_object_get_data(G_OBJECT(view), VIEW_STARTS)) : nullptr;
   if (!starts) return false;
   const char* uri = request_uri(webkit_download_get_request(download));
-  const std::optional<bool> top_level = recall(starts->responses, uri);
+  if (!uri) return false;
+  const std::optional<bool> top_level = starts->responses.recall(uri);
   return starts->admission.admit(
-      {.user_gesture = recall(starts->gestures, uri).value_or(false),
+      {.user_gesture = starts->gestures.recall(uri).value_or(false),
        .frame = !top_level ? DownloadFrame::unknown : *top_level ? DownloadFrame::top_level : DownloadFrame::sub_frame,
-       .url = uri ? uri : ""});
+       .url = uri});
 }
 
 std::string download_folder() {
@@ -162,11 +161,35 @@ Published publish(const std::string& folder, const std::string& name, const std:
   return {std::nullopt, "every numbered name is taken"};
 }
 
+std::string engine_file(const std::string& partial) { return partial + ".wkdownload"; }
+
 // The partial file and the engine's own beside it.
 void remove_partial(const std::string& partial) {
   if (partial.empty()) return;
   g_unlink(partial.c_str());
-  g_unlink((partial + ".wkdownload").c_str());
+  g_unlink(engine_file(partial).c_str());
+}
+
+// Whether every byte is in the partial file, whatever the engine said last:
+// it may finish a download just as that is cancelled. The engine writes into
+// a file of its own beside the partial file and moves it over the partial
+// file once all is in, so bytes there, and nothing beside them, are complete.
+bool bytes_all_there(WebKitDownload* download, const std::string& partial) {
+  if (partial.empty() || g_file_test(engine_file(partial).c_str(), G_FILE_TEST_EXISTS)) return false;
+  GStatBuf file;
+  if (g_stat(partial.c_str(), &file) != 0 || file.st_size == 0) return false;
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const guint64 expected = response ? webkit_uri_response_get_content_length(response) : 0;
+  return expected == 0 || static_cast<guint64>(file.st_size) == expected;
+}
+
+// Cancels a download that no handler of ours follows any longer. Until the
+// cancel lands, the engine's own handler must not pick a file in the
+// download folder.
+void cancel_unfollowed(WebKitDownload* download) {
+  g_signal_connect(download, "decide-destination",
+                   G_CALLBACK(+[](WebKitDownload*, const char*, gpointer) -> gboolean { return TRUE; }), nullptr);
+  webkit_download_cancel(download);
 }
 
 } // namespace
@@ -180,8 +203,9 @@ Downloads::~Downloads() {
   signals_.disconnect_all();
   for (auto& saving : running_) {
     saving->signals.disconnect_all();
-    webkit_download_cancel(saving->download.get());
-    remove_partial(saving->partial);
+    cancel_unfollowed(saving->download.get());
+    // Complete: kept under its partial name.
+    if (!bytes_all_there(saving->download.get(), saving->partial)) remove_partial(saving->partial);
     g_application_release(application_);
   }
   running_.clear();
@@ -191,6 +215,10 @@ void Downloads::start(WebKitNetworkSession* session, GApplication* application, 
   application_ = application;
   launcher_uri_ = "application://" + identifier + ".desktop";
   signals_.connect(session, "download-started", G_CALLBACK(on_download_started), this);
+  // The "Downloading" notification's button.
+  GObjectRef action(g_simple_action_new(CANCEL_ACTION, G_VARIANT_TYPE_STRING));
+  signals_.connect(action.get(), "activate", G_CALLBACK(on_cancel), this);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action.get()));
 }
 
 void Downloads::watch(WebKitWebView* view, SignalConnections& owner) {
@@ -203,11 +231,7 @@ void Downloads::watch(WebKitWebView* view, SignalConnections& owner) {
 void Downloads::on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer self) {
   auto& downloads = *static_cast<Downloads*>(self);
   if (downloads.after_cancel_ || !admitted(download)) {
-    // Refused without a word. Until the cancel lands, the engine's own
-    // handler must not pick a file in the download folder.
-    g_signal_connect(download, "decide-destination",
-                     G_CALLBACK(+[](WebKitDownload*, const char*, gpointer) -> gboolean { return TRUE; }), nullptr);
-    webkit_download_cancel(download);
+    cancel_unfollowed(download); // refused without a word
     return;
   }
   auto saving = std::make_unique<Saving>();
@@ -218,6 +242,8 @@ void Downloads::on_download_started(WebKitNetworkSession*, WebKitDownload* downl
   saving->signals.connect(download, "received-data", G_CALLBACK(on_received_data), saving.get());
   saving->signals.connect(download, "failed", G_CALLBACK(on_failed), saving.get());
   saving->signals.connect(download, "finished", G_CALLBACK(on_finished), saving.get());
+  saving->last_data = g_get_monotonic_time();
+  saving->stall_timer = g_timeout_add_seconds(STALL_SECONDS, on_stall_check, saving.get());
   downloads.running_.push_back(std::move(saving));
   // The application lives on after its last window until this ends.
   g_application_hold(downloads.application_);
@@ -246,12 +272,38 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, const char* 
   saving.partial = partial;
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, saving.partial.c_str());
-  notify_desktop(saving.owner->notifications_, saving.id, "transfer", "Downloading", saving.name);
+  notify_desktop(saving.owner->notifications_, saving.id, "transfer", "Downloading", saving.name,
+                 NotificationButton{"Cancel", std::string("app.") + CANCEL_ACTION, saving.id});
   return TRUE;
 }
 
 void Downloads::on_received_data(WebKitDownload*, guint64, gpointer data) {
-  static_cast<Saving*>(data)->owner->progress_changed();
+  auto& saving = *static_cast<Saving*>(data);
+  saving.last_data = g_get_monotonic_time();
+  saving.owner->progress_changed();
+}
+
+gboolean Downloads::on_stall_check(gpointer data) {
+  auto& saving = *static_cast<Saving*>(data);
+  constexpr gint64 bound = gint64{STALL_SECONDS} * G_USEC_PER_SEC;
+  const gint64 quiet = g_get_monotonic_time() - saving.last_data;
+  if (quiet < bound) {
+    const auto left = static_cast<guint>((bound - quiet + G_USEC_PER_SEC - 1) / G_USEC_PER_SEC);
+    saving.stall_timer = g_timeout_add_seconds(left, on_stall_check, &saving);
+    return G_SOURCE_REMOVE;
+  }
+  saving.stall_timer = 0;
+  saving.owner->abandon(saving, "nothing was received for a minute");
+  return G_SOURCE_REMOVE;
+}
+
+void Downloads::on_cancel(GSimpleAction*, GVariant* parameter, gpointer self) {
+  auto& downloads = *static_cast<Downloads*>(self);
+  const std::string_view id = g_variant_get_string(parameter, nullptr);
+  auto found = std::ranges::find(downloads.running_, id, [](const auto& s) { return std::string_view(s->id); });
+  if (found == downloads.running_.end()) return; // ended meanwhile
+  (*found)->quiet = true;
+  downloads.abandon(**found, "cancelled");
 }
 
 void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
@@ -264,11 +316,17 @@ void Downloads::on_finished(WebKitDownload*, gpointer data) {
   saving.owner->finish(saving);
 }
 
+// Ends `saving` now, without waiting for the engine to answer its cancel.
+void Downloads::abandon(Saving& saving, std::string reason) {
+  saving.signals.disconnect_all();
+  if (!saving.failure) saving.failure = std::move(reason);
+  cancel_unfollowed(saving.download.get());
+  finish(saving);
+}
+
 void Downloads::finish(Saving& saving) {
   const std::string name = saving.name.empty() ? "download" : saving.name;
-  if (saving.ending) {
-    remove_partial(saving.partial);
-  } else if (!saving.failure && !saving.partial.empty()) {
+  if (!saving.partial.empty() && (!saving.failure || bytes_all_there(saving.download.get(), saving.partial))) {
     const Published published = publish(saving.folder, saving.name, saving.partial);
     if (published.name) {
       notify_desktop(notifications_, saving.id, "transfer.complete", "Download finished", *published.name);
@@ -279,6 +337,9 @@ void Downloads::finish(Saving& saving) {
                      "Saved as " + saving.partial + ": it could not be named " + name + " (" + published.problem +
                          ")");
     }
+  } else if (saving.quiet) {
+    remove_partial(saving.partial);
+    withdraw_desktop_notification(notifications_, saving.id);
   } else {
     remove_partial(saving.partial);
     // The engine may end a download that never had a destination.
@@ -304,17 +365,15 @@ void Downloads::cancel_all(std::function<void()> done) {
   after_cancel_ = std::move(done);
   std::vector<GObjectRef<WebKitDownload>> cancelled;
   for (auto& saving : running_) {
-    saving->ending = true;
+    // What is complete by the time the engine answers is kept all the same.
+    if (!saving->failure) saving->failure = "the program ended before it was complete";
     cancelled.push_back(share(saving->download.get()));
   }
   cancel_timer_ = g_timeout_add(CANCEL_WAIT_MS, [](gpointer self) {
-    // The engine did not answer: its partial files go all the same.
+    // The engine did not answer: each ends as the engine would have ended it.
     auto& downloads = *static_cast<Downloads*>(self);
     downloads.cancel_timer_ = 0;
-    for (auto& saving : downloads.running_) remove_partial(saving->partial);
-    downloads.running_.clear();
-    downloads.show_progress();
-    std::exchange(downloads.after_cancel_, nullptr)();
+    while (!downloads.running_.empty()) downloads.abandon(*downloads.running_.front(), {});
     return G_SOURCE_REMOVE;
   }, this);
   for (auto& download : cancelled) webkit_download_cancel(download.get());

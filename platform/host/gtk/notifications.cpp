@@ -31,6 +31,10 @@ void deliver(DesktopNotifications& notifications, const DesktopNotifications::Wa
     g_notification_set_default_action_and_target(notification.get(), action.c_str(), "t",
                                                  static_cast<guint64>(*sent.page));
   }
+  if (sent.button) {
+    g_notification_add_button_with_target(notification.get(), sent.button->label.c_str(),
+                                          sent.button->action.c_str(), "s", sent.button->target.c_str());
+  }
   g_application_send_notification(G_APPLICATION(notifications.application), sent.id.c_str(), notification.get());
 }
 
@@ -186,7 +190,7 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   g_weak_ref_init(&entry.window, gtk_widget_get_root(GTK_WIDGET(view)));
   entry.closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(on_closed), &notifications);
 
-  send(notifications, {desktop_id(id), title ? title : "", body ? body : "", PAGE_CATEGORY, id});
+  send(notifications, {desktop_id(id), title ? title : "", body ? body : "", PAGE_CATEGORY, id, std::nullopt});
   return TRUE;
 }
 
@@ -217,8 +221,13 @@ void show_page_notifications(DesktopNotifications& notifications, WebKitWebView*
 }
 
 void notify_desktop(DesktopNotifications& notifications, const std::string& id, const std::string& category,
-                    const std::string& title, const std::string& body) {
-  send(notifications, {id, title, body, category, std::nullopt});
+                    const std::string& title, const std::string& body, std::optional<NotificationButton> button) {
+  send(notifications, {id, title, body, category, std::nullopt, std::move(button)});
+}
+
+void withdraw_desktop_notification(DesktopNotifications& notifications, const std::string& id) {
+  std::erase_if(notifications.waiting, [&id](const auto& w) { return w.id == id; });
+  g_application_withdraw_notification(G_APPLICATION(notifications.application), id.c_str());
 }
 
 } // namespace varnel::host::gtk

@@ -20,6 +20,14 @@
 
 namespace varnel::host::gtk {
 
+// A button on a notification of the shell's own: activates the application's
+// `action` ("app.name") with `target` as its string parameter.
+struct NotificationButton {
+  std::string label;
+  std::string action;
+  std::string target;
+};
+
 struct DesktopNotifications {
   DesktopNotifications() = default;
   // Lets go of every page notification still shown, and of its handler.
@@ -45,6 +53,7 @@ struct DesktopNotifications {
     std::string body;
     std::string category;              // a freedesktop category; what tells ours from the engine's
     std::optional<std::uint64_t> page; // the engine's id of a page notification
+    std::optional<NotificationButton> button;
   };
   std::vector<Waiting> waiting;
   GObjectRef<GCancellable> asking; // cancelled when this goes
@@ -67,6 +76,10 @@ void show_page_notifications(DesktopNotifications& notifications, WebKitWebView*
 // A notification of the shell's own, replacing an earlier one with this id;
 // `category` is a freedesktop one ("transfer.complete").
 void notify_desktop(DesktopNotifications& notifications, const std::string& id, const std::string& category,
-                    const std::string& title, const std::string& body);
+                    const std::string& title, const std::string& body,
+                    std::optional<NotificationButton> button = std::nullopt);
+
+// Takes the shell's own notification with this id off the desktop.
+void withdraw_desktop_notification(DesktopNotifications& notifications, const std::string& id);
 
 } // namespace varnel::host::gtk

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel::host {
@@ -72,6 +74,40 @@ TEST(DownloadAdmission, ADocumentStartsFewWithoutAClickAndAnyNumberWithOne) {
   // The next document starts over.
   admission = DownloadAdmission(permissions(), SITE + "/room/b");
   EXPECT_TRUE(admission.admit(unclicked));
+}
+
+TEST(RecentNavigations, AnAddressReachedTwiceIsGrantedOnlyIfGrantedEachTime) {
+  const std::string clicked = SITE + "/download/clicked.txt";
+  const std::string other = "https://elsewhere.test/download/b.bin";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, bool>> remembered; // oldest first
+    std::optional<bool> granted;                          // of `clicked`
+  };
+  const Case cases[] = {
+      {"never seen", {{other, true}}, std::nullopt},
+      {"clicked", {{other, false}, {clicked, true}}, true},
+      {"clicked twice", {{clicked, true}, {clicked, true}}, true},
+      {"not clicked", {{clicked, false}}, false},
+      // Another frame went there first, or after: neither counts as clicked.
+      {"unclicked, then clicked", {{clicked, false}, {clicked, true}}, false},
+      {"clicked, then unclicked", {{clicked, true}, {clicked, false}}, false},
+  };
+  for (const Case& c : cases) {
+    RecentNavigations recent;
+    for (const auto& [url, granted] : c.remembered) recent.remember(url, granted);
+    EXPECT_EQ(recent.recall(clicked), c.granted) << c.name;
+  }
+}
+
+TEST(RecentNavigations, OnlyTheLatestAreKept) {
+  RecentNavigations recent;
+  recent.remember(SITE + "/first", false);
+  for (std::size_t i = 0; i < RecentNavigations::REMEMBERED - 1; ++i) recent.remember(SITE + "/" + std::to_string(i), true);
+  EXPECT_EQ(recent.recall(SITE + "/first"), false);
+  recent.remember(SITE + "/last", true);
+  EXPECT_EQ(recent.recall(SITE + "/first"), std::nullopt);
+  EXPECT_EQ(recent.recall(SITE + "/0"), true);
 }
 
 TEST(DownloadProgress, RunningDownloadsMakeOneFigure) {
