@@ -190,7 +190,7 @@ GtkWindow* GtkHost::worker_window() {
     WebKitSecurityOrigin* origin = uri ? webkit_security_origin_new_for_uri(uri) : nullptr;
     if (!origin) continue;
     char* name = webkit_security_origin_to_string(origin);
-    const bool allowed = name && find_answer(prompts_.remembered, name, SiteCapability::notifications) == SiteAnswer::allow;
+    const bool allowed = name && latest_answer(prompts_, name, SiteCapability::notifications) == SiteAnswer::allow;
     g_free(name);
     webkit_security_origin_unref(origin);
     if (allowed) return entry->window;

@@ -9,7 +9,9 @@
 
 #include <webkit/webkit.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace varnel::host::gtk {
 
@@ -23,6 +25,11 @@ struct PermissionPrompts {
 // have notifications.
 // The handlers go with `owner`, which must not outlive `prompts`.
 void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context, SignalConnections& owner);
+
+// The answer the user gave last for `origin`, in this shell or another one on
+// the profile.
+std::optional<SiteAnswer> latest_answer(PermissionPrompts& prompts, std::string_view origin,
+                                        SiteCapability capability);
 
 // Answers every request and permission query of `view`'s pages.
 void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view, SignalConnections& owner);
