@@ -4,6 +4,8 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import { execFileSync } from 'node:child_process';
+import { readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { answerPrompt, clickIn, IDENTIFIER, promptsOpen, startNotificationService, visitor } from './desktop.mjs';
 import { DOMAIN, FOREIGN, newProfile, nextPage, site, startShell, until } from './harness.mjs';
 import { activeWindow, describeWindow } from './x11.mjs';
@@ -247,6 +249,33 @@ describe('notifications', () => {
       }
     } finally {
       await shell.stop();
+    }
+  });
+
+  test('a "no" given in another shell on the profile holds for a page already open', async () => {
+    const shell = startShell({ profile, env: service.env });
+    const file = join(profile.dirs.data, IDENTIFIER, 'site-permissions');
+    const earlier = readFileSync(file, 'utf8');
+    try {
+      const { page } = await visitor(await shell.mainPage())(`https://${DOMAIN}/capabilities`);
+      await page.act("return notify('Before the no', 'shown')");
+      await service.waitFor('Before the no');
+
+      // Saved as every shell saves: a whole new file in the old one's place.
+      const refused = earlier.replace(`allow notifications https://${DOMAIN}\n`, `deny notifications https://${DOMAIN}\n`);
+      assert.notEqual(refused, earlier);
+      writeFileSync(`${file}.other`, refused);
+      renameSync(`${file}.other`, file);
+      const got = await page.act(`return await new Promise((resolve) => {
+        const shown = new Notification('After the no', { body: 'not shown' });
+        shown.onclose = () => resolve('closed');
+        shown.onerror = () => resolve('refused');
+      })`);
+      assert.ok(['closed', 'refused'].includes(got), got);
+      assert.ok(!service.shown().some((n) => n.title === 'After the no'), JSON.stringify(service.shown()));
+    } finally {
+      await shell.stop();
+      writeFileSync(file, earlier);
     }
   });
 });

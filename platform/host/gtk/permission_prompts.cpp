@@ -226,9 +226,13 @@ void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* cont
                 &prompts);
 }
 
-std::optional<SiteAnswer> latest_answer(PermissionPrompts& prompts, std::string_view origin,
-                                        SiteCapability capability) {
-  return find_answer(latest(prompts), origin, capability);
+bool may_notify(PermissionPrompts& prompts, WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  WebKitSecurityOrigin* origin = uri ? webkit_security_origin_new_for_uri(uri) : nullptr;
+  if (!origin) return false;
+  const std::string name = origin_text(origin);
+  webkit_security_origin_unref(origin);
+  return find_answer(latest(prompts), name, SiteCapability::notifications) == SiteAnswer::allow;
 }
 
 void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view, SignalConnections& owner) {

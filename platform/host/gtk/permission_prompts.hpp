@@ -9,9 +9,7 @@
 
 #include <webkit/webkit.h>
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace varnel::host::gtk {
 
@@ -26,10 +24,10 @@ struct PermissionPrompts {
 // The handlers go with `owner`, which must not outlive `prompts`.
 void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context, SignalConnections& owner);
 
-// The answer the user gave last for `origin`, in this shell or another one on
-// the profile.
-std::optional<SiteAnswer> latest_answer(PermissionPrompts& prompts, std::string_view origin,
-                                        SiteCapability capability);
+// Whether the page in `view` may show notifications now. A web process is
+// told which origins may once, when it starts; the user may have said no in
+// another shell on the profile since.
+bool may_notify(PermissionPrompts& prompts, WebKitWebView* view);
 
 // Answers every request and permission query of `view`'s pages.
 void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view, SignalConnections& owner);
