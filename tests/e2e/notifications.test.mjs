@@ -195,8 +195,8 @@ describe('notifications', () => {
       const since = site.mark();
       await page.act("window.electron.send('open-room-window', { url: '/capabilities' }); return true");
       const room = await nextPage('/capabilities', since, 'the room');
-      const roomWindow = await until(() => shell.windows().find((w) => w.id !== mainWindow.id && w.id === activeWindow()),
-        { what: 'the room in front' });
+      const roomWindow = await until(
+        () => shell.windows().find((w) => w.id !== mainWindow.id && w.id === activeWindow()), { what: 'the room in front' });
       execFileSync('xdotool', ['windowminimize', String(mainWindow.id)]);
       await until(() => describeWindow(mainWindow.id)?.iconic, { what: 'the main window minimised' });
       await room.act("return notify('After the restart', 'from the room')");
@@ -262,7 +262,8 @@ describe('notifications', () => {
       await service.waitFor('Before the no');
 
       // Saved as every shell saves: a whole new file in the old one's place.
-      const refused = earlier.replace(`allow notifications https://${DOMAIN}\n`, `deny notifications https://${DOMAIN}\n`);
+      const refused = earlier.replace(`allow notifications https://${DOMAIN}\n`,
+        `deny notifications https://${DOMAIN}\n`);
       assert.notEqual(refused, earlier);
       writeFileSync(`${file}.other`, refused);
       renameSync(`${file}.other`, file);
