@@ -2,6 +2,7 @@
 // profile: one line per answer, "<allow|deny> <capability> <origin>".
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,10 +25,24 @@ std::string_view capability_name(SiteCapability capability);
 // user seeing it asked.
 bool is_remembered(SiteCapability capability);
 
+// What the file was when its answers were last read, cheap to take again:
+// any change means that someone (another shell, the user) has written it
+// since. A new save is a new file, so it changes the identity as well.
+struct FileStamp {
+  int missing = 0; // 0, or why there was nothing to look at (no such file, say)
+  std::uint64_t device = 0;
+  std::uint64_t identity = 0; // the inode
+  std::uint64_t size = 0;
+  std::int64_t modified = 0; // nanoseconds
+  std::int64_t changed = 0;  // of the file's status, which no one can set back
+  bool operator==(const FileStamp&) const = default;
+};
+
 struct RememberedAnswers {
   using Key = std::pair<std::string, SiteCapability>; // origin and capability
   std::map<Key, SiteAnswer> answers;                  // what decides: the file's, with this shell's over them
   std::map<Key, SiteAnswer> unsaved;                  // given here and not yet in the file
+  std::optional<FileStamp> read;                      // the file as `answers` last took it in
 };
 
 std::optional<SiteAnswer> find_answer(const RememberedAnswers& remembered, std::string_view origin,
@@ -54,6 +69,11 @@ std::string merge_remembered_answers(std::string_view text, const std::map<Remem
 // Load: an absent file holds no answers; one that cannot be read is an error
 // and leaves `remembered` as it was.
 std::optional<std::string> load_remembered_answers(const std::string& path, RememberedAnswers& remembered);
+// Before every decision: loads the file again if it has changed since it was
+// last read, so that the latest answer counts, whichever shell gave it.
+// Otherwise it costs one stat. A file that cannot be read is reported once,
+// not again until it changes; the answers known until then still count.
+std::optional<std::string> refresh_remembered_answers(const std::string& path, RememberedAnswers& remembered);
 // Save: under a lock on "<path>.lock", reads the file again, sets the unsaved
 // answers over what it holds now (another shell may have saved since), and
 // replaces it whole through a temporary file. `remembered` then holds the

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,21 +42,45 @@ std::string failure(const char* what, const std::string& path, int error) {
   return std::string(what) + " " + path + ": " + std::strerror(error);
 }
 
-// Fills `text`; an absent file reads as empty.
-std::optional<std::string> read_text(const std::string& path, std::string& text) {
+std::int64_t nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileStamp stamp_of(const struct stat& status) {
+  return {0, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
+}
+
+FileStamp missing(int error) { return {.missing = error}; }
+
+FileStamp look_at(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? stamp_of(status) : missing(errno);
+}
+
+// Fills `text`, and `stamp` with what was read; an absent file reads as empty.
+std::optional<std::string> read_text(const std::string& path, std::string& text, FileStamp& stamp) {
   text.clear();
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return errno == ENOENT ? std::nullopt : std::optional(failure("cannot open", path, errno));
+  if (file.get() < 0) {
+    if (errno != ENOENT) return failure("cannot open", path, errno);
+    stamp = missing(ENOENT);
+    return std::nullopt;
+  }
   char buffer[8192];
   for (;;) {
     ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got == 0) return std::nullopt;
+    if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       return failure("cannot read", path, errno);
     }
     text.append(buffer, static_cast<std::size_t>(got));
   }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return failure("cannot look at", path, errno);
+  stamp = stamp_of(status);
+  return std::nullopt;
 }
 
 std::optional<std::string> write_whole(int fd, std::string_view text) {
@@ -104,11 +129,21 @@ std::optional<std::string> take_lock(const Descriptor& lock, const std::string& 
 
 std::optional<std::string> load_remembered_answers(const std::string& path, RememberedAnswers& remembered) {
   std::string text;
-  if (auto error = read_text(path, text)) return error;
+  FileStamp stamp;
+  if (auto error = read_text(path, text, stamp)) {
+    remembered.read = look_at(path); // not tried again until it changes
+    return error;
+  }
   RememberedAnswers read = parse_remembered_answers(text);
   for (const auto& [key, answer] : remembered.unsaved) read.answers[key] = answer;
   remembered.answers = std::move(read.answers);
+  remembered.read = stamp;
   return std::nullopt;
+}
+
+std::optional<std::string> refresh_remembered_answers(const std::string& path, RememberedAnswers& remembered) {
+  if (remembered.read && *remembered.read == look_at(path)) return std::nullopt;
+  return load_remembered_answers(path, remembered);
 }
 
 std::optional<std::string> save_remembered_answers(const std::string& path, RememberedAnswers& remembered) {
@@ -118,11 +153,13 @@ std::optional<std::string> save_remembered_answers(const std::string& path, Reme
   if (auto error = take_lock(lock, lock_path)) return error;
 
   std::string text;
-  if (auto error = read_text(path, text)) return error;
+  FileStamp stamp;
+  if (auto error = read_text(path, text, stamp)) return error;
   const std::string merged = merge_remembered_answers(text, remembered.unsaved);
   if (auto error = replace_file(path, merged)) return error;
   remembered.answers = parse_remembered_answers(merged).answers;
   remembered.unsaved.clear();
+  remembered.read = look_at(path); // still under the lock: what was just written
   return std::nullopt;
 }
 

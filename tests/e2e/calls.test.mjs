@@ -7,7 +7,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { answerPrompt, clickIn, IDENTIFIER, promptsOpen, visitor } from './desktop.mjs';
-import { DOMAIN, FOREIGN, newProfile, site, startShell, until } from './harness.mjs';
+import { DOMAIN, FOREIGN, newProfile, nextPage, site, startShell, until } from './harness.mjs';
 
 // Clicks the page's share-screen button (the engine shares the screen only on
 // a user's click); resolves with what the page got: its tracks' kinds or the
@@ -59,6 +59,41 @@ describe('calls', () => {
       }
     } finally {
       await shell.stop();
+    }
+  });
+
+  test("two shells on one profile: the latest answer holds in both, whichever shell was asked", async () => {
+    const profile = newProfile();
+    const env = { VARNEL_MOCK_CAPTURE_DEVICES: '1' };
+    const first = startShell({ profile, env });
+    let second;
+    try {
+      // Both are asked before either answer is given; the second shell's comes last.
+      const { page } = await visitor(await first.mainPage())(`https://${DOMAIN}/capabilities`);
+      const allowed = page.act('return await capture()', { timeout: 120000 }); // until answered below
+      await until(() => promptsOpen(first), { what: "the first shell's prompt" });
+      second = startShell({ profile, env });
+      const other = await visitor(await second.mainPage())(`https://${DOMAIN}/capabilities`);
+      const refused = other.page.act('return await capture()', { timeout: 120000 });
+      await until(() => promptsOpen(second), { what: "the second shell's prompt" });
+      await answerPrompt(first, 'Allow');
+      assert.deepEqual(await allowed, ['audio', 'video']);
+      await answerPrompt(second, 'Deny');
+      assert.equal(await refused, 'NotAllowedError');
+      const file = readFileSync(join(profile.dirs.data, IDENTIFIER, 'site-permissions'), 'utf8');
+      assert.match(file, new RegExp(`^deny microphone https://${DOMAIN.replaceAll('.', '\\.')}$`, 'm'));
+
+      // A new room of the first shell, and its page there, hear the second's "no" without a prompt.
+      const since = site.mark();
+      await page.act("window.electron.send('open-room-window', { url: '/capabilities' }); return true");
+      const room = await nextPage('/capabilities', since, 'the new room');
+      assert.equal(await room.act('return await capture()'), 'NotAllowedError');
+      const state = await page.act("return (await navigator.permissions.query({ name: 'camera' })).state");
+      assert.equal(state, 'denied');
+      assert.equal(promptsOpen(first), 0);
+    } finally {
+      await second?.stop();
+      await first.stop();
     }
   });
 

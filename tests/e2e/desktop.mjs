@@ -43,25 +43,37 @@ export async function startNotificationService({ capabilities } = {}) {
   bus.stdout.destroy();
   bus.unref(); // ended with the test file, not waited for
 
-  const log = join(dir, 'calls.log');
-  writeFileSync(log, '');
+  // One log per run of the mock: a restarted one counts its ids from 1 again.
+  const logs = [];
   const parameters = capabilities ? ['-p', JSON.stringify({ capabilities })] : [];
-  const mock = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--template', 'notification_daemon', '-l', log, ...parameters],
-    { stdio: 'ignore', env: { ...process.env, ...env } });
-  process.on('exit', () => mock.kill());
-  mock.unref();
   const gdbus = (args) => execFileSync('gdbus', args, { env: { ...process.env, ...env }, encoding: 'utf8' });
-  gdbus(['wait', '--session', '--timeout', '20', 'org.freedesktop.Notifications']);
+  let mock;
+  const run = () => {
+    const log = join(dir, `calls-${logs.length + 1}.log`);
+    writeFileSync(log, '');
+    logs.push(log);
+    mock = spawn('/usr/bin/python3', ['-m', 'dbusmock', '--template', 'notification_daemon', '-l', log, ...parameters],
+      { stdio: 'ignore', env: { ...process.env, ...env } });
+    mock.unref();
+    gdbus(['wait', '--session', '--timeout', '20', 'org.freedesktop.Notifications']);
+  };
+  process.on('exit', () => mock.kill());
+  run();
+  const emit = (signal, signature, args) => gdbus(['call', '--session', '--dest', 'org.freedesktop.Notifications',
+    '--object-path', '/org/freedesktop/Notifications', '--method', 'org.freedesktop.DBus.Mock.EmitSignal',
+    'org.freedesktop.Notifications', signal, signature, args]);
   const service = {
     env,
     // Every Notify call so far: {id, app, icon, title, body, actions, hints},
     // with the id the mock answered (a count, unless the call replaced one).
     shown() {
-      let count = 0;
-      return readFileSync(log, 'utf8').split('\n').map((line) => line.match(
-        /^\S+ Notify "(.*?)" (\d+) "(.*?)" "(.*?)" "(.*?)" (\[.*?\]) (\{.*\}) -?\d+$/)).filter(Boolean)
-        .map(([, app, replaces, icon, title, body, actions, hints]) =>
-          ({ id: Number(replaces) || ++count, app, icon, title, body, actions, hints }));
+      return logs.flatMap((log) => {
+        let count = 0;
+        return readFileSync(log, 'utf8').split('\n').map((line) => line.match(
+          /^\S+ Notify "(.*?)" (\d+) "(.*?)" "(.*?)" "(.*?)" (\[.*?\]) (\{.*\}) -?\d+$/)).filter(Boolean)
+          .map(([, app, replaces, icon, title, body, actions, hints]) =>
+            ({ id: Number(replaces) || ++count, app, icon, title, body, actions, hints }));
+      });
     },
     // The notification titled `title`, once it has been shown.
     waitFor(title, what = `the notification "${title}"`) {
@@ -69,9 +81,23 @@ export async function startNotificationService({ capabilities } = {}) {
     },
     // What a user's click on the notification sends: its default action.
     activate(id) {
-      gdbus(['call', '--session', '--dest', 'org.freedesktop.Notifications',
-        '--object-path', '/org/freedesktop/Notifications', '--method', 'org.freedesktop.DBus.Mock.EmitSignal',
-        'org.freedesktop.Notifications', 'ActionInvoked', 'us', `[<uint32 ${id}>, <'default'>]`]);
+      emit('ActionInvoked', 'us', `[<uint32 ${id}>, <'default'>]`);
+    },
+    // What a service sends before an action: the click's activation token,
+    // which every client on the bus may hear, whichever one it is for.
+    sendToken(id, token) {
+      emit('ActivationToken', 'us', `[<uint32 ${id}>, <'${token}'>]`);
+    },
+    // The service ends and starts again (a desktop shell reloaded), and
+    // counts its ids afresh.
+    async restart() {
+      const ended = new Promise((resolve) => { mock.once('exit', resolve); });
+      mock.kill();
+      await ended;
+      await until(() => gdbus(['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+        '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.Notifications'])
+        .includes('false'), { what: 'the notification service to go' });
+      run();
     },
   };
   return service;

@@ -4,8 +4,10 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import { execFileSync } from 'node:child_process';
+import { readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { answerPrompt, clickIn, IDENTIFIER, promptsOpen, startNotificationService, visitor } from './desktop.mjs';
-import { DOMAIN, FOREIGN, newProfile, site, startShell, until } from './harness.mjs';
+import { DOMAIN, FOREIGN, newProfile, nextPage, site, startShell, until } from './harness.mjs';
 import { activeWindow, describeWindow } from './x11.mjs';
 
 // Clicks the page's button that asks for notifications (the engine asks only
@@ -171,6 +173,110 @@ describe('notifications', () => {
       assert.ok(!service.shown().some((n) => n.title === 'Denied worker'), JSON.stringify(service.shown()));
     } finally {
       await shell.stop();
+    }
+  });
+
+  // The service's ids are its own to reuse once it restarts (a desktop shell
+  // reloaded, a crash): a click on the room's notification is the room's alone.
+  test("a restarted service's ids are not mistaken for the earlier service's", async () => {
+    const desktop = await startNotificationService();
+    const shell = startShell({ profile, env: desktop.env });
+    try {
+      const go = visitor(await shell.mainPage());
+      const { page } = await go(`https://${DOMAIN}/capabilities`);
+      const [mainWindow] = shell.windows();
+      await page.act("return workerNotify('Before the restart', 'from the worker')");
+      const fromWorker = await desktop.waitFor('Before the restart');
+      // The mock answers in turn: once this one is in, the worker's id has reached the shell.
+      await page.act("return notify('Also before', 'from the page')");
+      await desktop.waitFor('Also before');
+      await desktop.restart();
+
+      const since = site.mark();
+      await page.act("window.electron.send('open-room-window', { url: '/capabilities' }); return true");
+      const room = await nextPage('/capabilities', since, 'the room');
+      const roomWindow = await until(
+        () => shell.windows().find((w) => w.id !== mainWindow.id && w.id === activeWindow()), { what: 'the room in front' });
+      execFileSync('xdotool', ['windowminimize', String(mainWindow.id)]);
+      await until(() => describeWindow(mainWindow.id)?.iconic, { what: 'the main window minimised' });
+      await room.act("return notify('After the restart', 'from the room')");
+      const fromRoom = await desktop.waitFor('After the restart');
+      assert.equal(fromRoom.id, fromWorker.id, 'the new service gives the old id again');
+
+      const clicked = site.mark();
+      desktop.activate(fromRoom.id);
+      await site.waitFor((e) => e.type === 'notification-click' && e.title === 'After the restart',
+        { since: clicked, what: 'the room to hear the click' });
+      // A raise of the main window, made before the page heard the click,
+      // reaches the window manager before this.
+      execFileSync('xdotool', ['windowactivate', '--sync', String(roomWindow.id)]);
+      assert.ok(describeWindow(mainWindow.id).iconic, 'the main window stays minimised');
+    } finally {
+      await shell.stop();
+    }
+  });
+
+  test("another application's activation token is not taken for the shell's own notification", async () => {
+    const shell = startShell({ profile, env: service.env });
+    try {
+      const go = visitor(await shell.mainPage());
+      const { page } = await go(`https://${DOMAIN}/capabilities`);
+      const [mainWindow] = shell.windows();
+      // Under X11 a raise that uses a token names it on the window.
+      const startupId = () => execFileSync('xprop', ['-id', String(mainWindow.id), '_NET_STARTUP_ID'],
+        { encoding: 'utf8' });
+      await page.act("window.electron.send('open-room-window', { url: '/room/general' }); return true");
+      const room = await until(() => shell.windows().find((w) => w.id !== mainWindow.id && w.id === activeWindow()),
+        { what: 'the room in front' });
+
+      const clicks = [
+        // Another application's notification was clicked: the service sends
+        // its token to every client, and nothing for the shell's.
+        { title: 'Ours', token: 'another-application', id: (ours) => ours.id + 1000, used: false },
+        { title: 'Ours again', token: 'for-ours', id: (ours) => ours.id, used: true },
+      ];
+      for (const click of clicks) {
+        await page.act(`return notify(${JSON.stringify(click.title)}, 'from the page')`);
+        const ours = await service.waitFor(click.title);
+        execFileSync('xdotool', ['windowactivate', '--sync', String(room.id)]);
+        service.sendToken(click.id(ours), click.token);
+        const since = site.mark();
+        service.activate(ours.id);
+        await site.waitFor((e) => e.type === 'notification-click' && e.title === click.title,
+          { since, what: 'the page to hear the click' });
+        await until(() => activeWindow() === mainWindow.id, { what: 'the main window in front' });
+        assert.equal(startupId().includes(click.token), click.used, `${click.token}: ${startupId()}`);
+      }
+    } finally {
+      await shell.stop();
+    }
+  });
+
+  test('a "no" given in another shell on the profile holds for a page already open', async () => {
+    const shell = startShell({ profile, env: service.env });
+    const file = join(profile.dirs.data, IDENTIFIER, 'site-permissions');
+    const earlier = readFileSync(file, 'utf8');
+    try {
+      const { page } = await visitor(await shell.mainPage())(`https://${DOMAIN}/capabilities`);
+      await page.act("return notify('Before the no', 'shown')");
+      await service.waitFor('Before the no');
+
+      // Saved as every shell saves: a whole new file in the old one's place.
+      const refused = earlier.replace(`allow notifications https://${DOMAIN}\n`,
+        `deny notifications https://${DOMAIN}\n`);
+      assert.notEqual(refused, earlier);
+      writeFileSync(`${file}.other`, refused);
+      renameSync(`${file}.other`, file);
+      const got = await page.act(`return await new Promise((resolve) => {
+        const shown = new Notification('After the no', { body: 'not shown' });
+        shown.onclose = () => resolve('closed');
+        shown.onerror = () => resolve('refused');
+      })`);
+      assert.ok(['closed', 'refused'].includes(got), got);
+      assert.ok(!service.shown().some((n) => n.title === 'After the no'), JSON.stringify(service.shown()));
+    } finally {
+      await shell.stop();
+      writeFileSync(file, earlier);
     }
   });
 });

@@ -149,6 +149,7 @@ std::optional<Error> GtkHost::start_engine() {
   notifications_.application = application_.get();
   notifications_.icon_name = identifier;
   notifications_.worker_window = [this]() { return worker_window(); };
+  notifications_.may_notify = [this](WebKitWebView* view) { return may_notify(prompts_, view); };
   start_desktop_notifications(notifications_, signals_);
   downloads_.start(session_.get(), G_APPLICATION(application_.get()), identifier);
   return std::nullopt;
@@ -186,14 +187,7 @@ void GtkHost::on_activate(GApplication*, gpointer self) {
 // room's: the oldest window whose site may notify, the main window as a rule.
 GtkWindow* GtkHost::worker_window() {
   for (const auto& entry : windows_) {
-    const char* uri = webkit_web_view_get_uri(entry->view);
-    WebKitSecurityOrigin* origin = uri ? webkit_security_origin_new_for_uri(uri) : nullptr;
-    if (!origin) continue;
-    char* name = webkit_security_origin_to_string(origin);
-    const bool allowed = name && find_answer(prompts_.remembered, name, SiteCapability::notifications) == SiteAnswer::allow;
-    g_free(name);
-    webkit_security_origin_unref(origin);
-    if (allowed) return entry->window;
+    if (may_notify(prompts_, entry->view)) return entry->window;
   }
   return nullptr;
 }

@@ -180,6 +180,11 @@ void on_closed(WebKitNotification* notification, gpointer data) {
 
 gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer data) {
   auto& notifications = *static_cast<DesktopNotifications*>(data);
+  // The engine decides from what its web process was told at its start.
+  if (notifications.may_notify && !notifications.may_notify(view)) {
+    webkit_notification_close(notification);
+    return TRUE;
+  }
   const std::uint64_t id = webkit_notification_get_id(notification);
   const char* title = webkit_notification_get_title(notification);
   const char* body = webkit_notification_get_body(notification);

@@ -61,6 +61,8 @@ struct DesktopNotifications {
   // The window a service worker's notification brings back (none: nothing
   // comes forward). Set by the host.
   std::function<GtkWindow*()> worker_window;
+  // Whether the page in a view may notify still. Set by the host.
+  std::function<bool(WebKitWebView*)> may_notify;
   WorkerNotifications workers;
 };
 

@@ -50,6 +50,15 @@ void save(PermissionPrompts& prompts) {
   }
 }
 
+// Every decision follows the latest answer in the file: another shell on the
+// profile may have given one since this shell last looked.
+const RememberedAnswers& latest(PermissionPrompts& prompts) {
+  if (auto error = refresh_remembered_answers(prompts.file, prompts.remembered)) {
+    write_error_line("failed to read permission answers", *error);
+  }
+  return prompts.remembered;
+}
+
 struct Pending {
   PermissionPrompts* prompts;
   WebKitPermissionRequest* request; // held until answered
@@ -148,7 +157,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   // notifications to cross-origin frames itself, and capture too without the
   // frame's "allow" attribute (see the sub-frame tests); what arrives is
   // judged as the top-level page, whose principal a same-origin frame shares.
-  switch (decide_site_permission(*prompts.permissions, page, asked, true, prompts.remembered)) {
+  switch (decide_site_permission(*prompts.permissions, page, asked, true, latest(prompts))) {
     case SiteDecision::allow: webkit_permission_request_allow(request); return TRUE;
     case SiteDecision::deny: webkit_permission_request_deny(request); return TRUE;
     case SiteDecision::prompt: break;
@@ -176,7 +185,7 @@ gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQue
   // Asked by another origin than the top-level page's: a sub-frame.
   const bool main_frame = top && *top == asking;
   WebKitPermissionState state = WEBKIT_PERMISSION_STATE_DENIED;
-  switch (decide_site_permission(*prompts.permissions, page, capability, main_frame, prompts.remembered)) {
+  switch (decide_site_permission(*prompts.permissions, page, capability, main_frame, latest(prompts))) {
     case SiteDecision::allow: state = WEBKIT_PERMISSION_STATE_GRANTED; break;
     case SiteDecision::deny: state = WEBKIT_PERMISSION_STATE_DENIED; break;
     case SiteDecision::prompt: state = WEBKIT_PERMISSION_STATE_PROMPT; break;
@@ -185,9 +194,9 @@ gboolean on_query_permission_state(WebKitWebView* view, WebKitPermissionStateQue
   return TRUE;
 }
 
-GList* security_origins(const PermissionPrompts& prompts, SiteAnswer wanted) {
+GList* security_origins(PermissionPrompts& prompts, SiteAnswer wanted) {
   GList* origins = nullptr;
-  for (const auto& [key, answer] : prompts.remembered.answers) {
+  for (const auto& [key, answer] : latest(prompts).answers) {
     if (key.second != notifications || answer != wanted) continue;
     if (!promptable_origin(*prompts.permissions, key.first)) continue;
     if (WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(key.first.c_str())) {
@@ -197,8 +206,9 @@ GList* security_origins(const PermissionPrompts& prompts, SiteAnswer wanted) {
   return origins;
 }
 
+// For each new web process; one already running keeps what it was given.
 void on_initialize_notification_permissions(WebKitWebContext* context, gpointer data) {
-  const auto& prompts = *static_cast<PermissionPrompts*>(data);
+  auto& prompts = *static_cast<PermissionPrompts*>(data);
   GList* allowed = security_origins(prompts, SiteAnswer::allow);
   GList* denied = security_origins(prompts, SiteAnswer::deny);
   webkit_web_context_initialize_notification_permissions(context, allowed, denied);
@@ -214,6 +224,15 @@ void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* cont
   }
   owner.connect(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notification_permissions),
                 &prompts);
+}
+
+bool may_notify(PermissionPrompts& prompts, WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  WebKitSecurityOrigin* origin = uri ? webkit_security_origin_new_for_uri(uri) : nullptr;
+  if (!origin) return false;
+  const std::string name = origin_text(origin);
+  webkit_security_origin_unref(origin);
+  return find_answer(latest(prompts), name, SiteCapability::notifications) == SiteAnswer::allow;
 }
 
 void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view, SignalConnections& owner) {

@@ -24,6 +24,11 @@ struct PermissionPrompts {
 // The handlers go with `owner`, which must not outlive `prompts`.
 void start_permission_prompts(PermissionPrompts& prompts, WebKitWebContext* context, SignalConnections& owner);
 
+// Whether the page in `view` may show notifications now. A web process is
+// told which origins may once, when it starts; the user may have said no in
+// another shell on the profile since.
+bool may_notify(PermissionPrompts& prompts, WebKitWebView* view);
+
 // Answers every request and permission query of `view`'s pages.
 void watch_permission_requests(PermissionPrompts& prompts, WebKitWebView* view, SignalConnections& owner);
 

@@ -36,12 +36,20 @@ struct WorkerWatch {
   // How the service reads text (NotificationText + 1; 0 until it has said).
   std::atomic<int> service_text{0};
 
-  std::mutex mutex;                         // guards what follows
+  std::mutex mutex; // guards what follows
+  // The unique name that owns the service now, empty while none does. Its
+  // ids, signals and tokens are the only ones taken; a new owner (the desktop
+  // shell restarted) counts its ids afresh, so every earlier one is forgotten.
+  std::string owner;
+  std::set<std::uint32_t> owner_questions;  // serials of the calls asking the bus who owns the service
   std::set<std::uint32_t> calls;            // serials of the engine's Notify calls not yet answered
   std::map<std::uint32_t, std::string> ids; // the service's ids of the engine's notifications, with their activation token
+  std::set<std::uint32_t> own_calls;        // serials of the app's own Notify calls not yet answered
+  std::set<std::uint32_t> own_ids;          // the service's ids of the app's own notifications
   // The activation token of the app's own notification that was clicked last:
   // GLib 2.74 hands the app's action no token, though the service sends one
-  // first. Taken by that action; a stale one is only refused.
+  // first. Taken by that action; a stale one is only refused. Never another
+  // application's: the service may send every client the tokens of all.
   std::string own_token;
 
   // UI thread only: raises the window a worker's notification belongs to,
@@ -64,6 +72,7 @@ class WorkerNotifications {
  private:
   GObjectRef<GDBusConnection> bus_;
   guint filter_ = 0;
+  guint owner_watch_ = 0;
   std::shared_ptr<WorkerWatch> watch_;
 };
 

@@ -125,6 +125,69 @@ TEST_F(AnswersFile, TwoShellsOnOneProfileKeepEachOthersAnswers) {
       << "a temporary file was left behind";
 }
 
+// A shell decides from the latest answer in the file, whoever wrote it:
+// another shell's save, the user's own edit in place, the file deleted.
+TEST_F(AnswersFile, ADecisionFollowsTheLatestAnswerInTheFile) {
+  RememberedAnswers first, second;
+  ASSERT_EQ(load_remembered_answers(path_, first), std::nullopt);
+  ASSERT_EQ(load_remembered_answers(path_, second), std::nullopt);
+  remember(first, A, camera, SiteAnswer::allow);
+  remember(first, A, microphone, SiteAnswer::allow);
+  ASSERT_EQ(save_remembered_answers(path_, first), std::nullopt);
+
+  ASSERT_EQ(refresh_remembered_answers(path_, second), std::nullopt);
+  EXPECT_EQ(find_answer(second, A, camera), SiteAnswer::allow);
+  remember(second, A, camera, SiteAnswer::deny);
+  remember(second, A, microphone, SiteAnswer::deny);
+  ASSERT_EQ(save_remembered_answers(path_, second), std::nullopt);
+
+  ASSERT_EQ(refresh_remembered_answers(path_, first), std::nullopt);
+  EXPECT_EQ(find_answer(first, A, camera), SiteAnswer::deny);
+  EXPECT_EQ(find_answer(first, A, microphone), SiteAnswer::deny);
+
+  // Written in place, as an editor may, to the same size and with its old
+  // modification time put back.
+  struct stat before {};
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  const std::string edited = "deny camera " + A + "\ndeny microphone " + B + "\n";
+  ASSERT_EQ(edited.size(), contents().size());
+  {
+    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
+    file << edited;
+  }
+  const timespec times[] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+  ASSERT_EQ(refresh_remembered_answers(path_, first), std::nullopt);
+  EXPECT_EQ(find_answer(first, A, microphone), std::nullopt);
+  EXPECT_EQ(find_answer(first, B, microphone), SiteAnswer::deny);
+
+  // Deleted: every answer goes, but one not yet saved still counts.
+  remember(first, B, notifications, SiteAnswer::allow);
+  fs::remove(path_);
+  ASSERT_EQ(refresh_remembered_answers(path_, first), std::nullopt);
+  EXPECT_EQ(find_answer(first, A, camera), std::nullopt);
+  EXPECT_EQ(find_answer(first, B, notifications), SiteAnswer::allow);
+}
+
+// The file is looked at before every decision: one that cannot be read is
+// told once, and read again as soon as it changes.
+TEST_F(AnswersFile, AFileThatCannotBeReadIsToldOnceUntilItChanges) {
+  write("deny camera " + A + "\n");
+  RememberedAnswers shell;
+  ASSERT_EQ(load_remembered_answers(path_, shell), std::nullopt);
+  fs::rename(path_, path_ + ".aside");
+  fs::create_symlink(fs::path(path_).filename(), path_); // a loop of links
+  EXPECT_NE(refresh_remembered_answers(path_, shell), std::nullopt);
+  EXPECT_EQ(refresh_remembered_answers(path_, shell), std::nullopt);
+  EXPECT_EQ(find_answer(shell, A, camera), SiteAnswer::deny); // what was known still counts
+
+  fs::remove(path_);
+  fs::rename(path_ + ".aside", path_);
+  write("allow camera " + A + "\n");
+  ASSERT_EQ(refresh_remembered_answers(path_, shell), std::nullopt);
+  EXPECT_EQ(find_answer(shell, A, camera), SiteAnswer::allow);
+}
+
 TEST_F(AnswersFile, ManyShellsSavingAtOnceLoseNoAnswer) {
   constexpr int SHELLS = 4;
   constexpr int ANSWERS = 10;
