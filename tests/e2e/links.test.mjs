@@ -19,8 +19,9 @@ const QUESTION = `Open this ${TEST_SCHEME} link with Open recorder?`;
 
 function linkQuestions(shell) {
   try {
+    // Quiet: a window going while xdotool walks the tree makes it complain.
     return execFileSync('xdotool', ['search', '--all', '--pid', String(shell.pid), '--name', '^Open this '],
-      { encoding: 'utf8' }).split('\n').filter(Boolean).map(Number);
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).split('\n').filter(Boolean).map(Number);
   } catch {
     return []; // none
   }
