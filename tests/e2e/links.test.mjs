@@ -118,7 +118,8 @@ describe('foreign links', () => {
       // second waits, and is dropped.
       await main.act(`window.open('file:///etc/hostname');
         window.open('${TEST_SCHEME}:second@chat.example'); window.open('${TEST_SCHEME}:third@chat.example')`);
-      await until(() => /another link is waiting for an answer/.test(shell.stderr()), { what: 'the third link dropped' });
+      await until(() => /another link is waiting for an answer/.test(shell.stderr()),
+        { what: 'the third link dropped' });
       assert.equal(await answerQuestion(shell, 'alt+o'), QUESTION);
       await site.waitFor((e) => e.type === 'opened' && e.argv.includes(`${TEST_SCHEME}:second@chat.example`),
         { since, what: 'the default handler' });

@@ -49,7 +49,8 @@ GtkWindow* build_dialog(GtkWindow* parent, const OpenQuestion& question) {
   g_free(text);
   gtk_label_set_wrap(GTK_LABEL(question_label), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(question_label), 60);
-  GtkWidget* note = gtk_label_new("The program may act on the link at once. Open it only if you trust where it came from.");
+  GtkWidget* note =
+      gtk_label_new("The program may act on the link at once. Open it only if you trust where it came from.");
   gtk_label_set_wrap(GTK_LABEL(note), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(note), 60);
   GtkWidget* cancel = answer_button(dialog, "_Cancel", G_CALLBACK(on_cancel));
