@@ -94,7 +94,6 @@ class ManagedState {
 struct OpenQuestion {
   std::string scheme;  // the link's scheme, lower case, without the colon
   std::string program; // the name the desktop shows for the program that would open it
-  bool operator==(const OpenQuestion&) const = default;
 };
 
 // The window commands a page may call on its own window.
