@@ -4,7 +4,6 @@
 #include "platform/host/gtk/gtk_host.hpp"
 #include "platform/host/gtk/light_theme.hpp"
 #include "platform/host/gtk/render_path.hpp"
-#include "platform/os/default_handler.hpp"
 #include "shell/external_opener.hpp"
 
 int main(int argc, char** argv) {
@@ -15,10 +14,11 @@ int main(int argc, char** argv) {
   host::gtk::keep_gtk_theme_light();
   return run_shell([](const PackagedContext& context, host::ManagedState state, host::SetupHook setup) {
     // A link a page would open in a new window of its own is a foreign link,
-    // checked and opened like one.
-    host::gtk::GtkHost host(context, {.open_foreign_link = [](const std::string& url) {
-                                        open_external_url(url, os::open_with_default_handler);
-                                      }});
-    return host.run(std::move(state), setup);
+    // checked and opened like one: the hook, run by the host's windows, asks
+    // the host itself when the user must agree first.
+    host::gtk::GtkHost gtk_host(context, {.open_foreign_link = [&gtk_host](const std::string& url) {
+                                            open_external_url(host::App(gtk_host), url, desktop_default_handlers());
+                                          }});
+    return gtk_host.run(std::move(state), setup);
   });
 }

@@ -1,6 +1,5 @@
 #include "app/setup.hpp"
 
-#include "platform/os/default_handler.hpp"
 #include "platform/os/error_report.hpp"
 #include "shell/external_opener.hpp"
 #include "shell/main_window.hpp"
@@ -22,8 +21,8 @@ void listen_or_exit(host::App app, std::string_view event, host::EventHandler ha
 
 void setup_shell(host::App app) {
   listen_or_exit(app, EVENT_OPEN_WINDOW, [app](std::string_view payload) { open_room_window(app, payload); });
-  listen_or_exit(app, EVENT_OPEN_EXTERNAL, [](std::string_view payload) {
-    open_external_payload(payload, os::open_with_default_handler);
+  listen_or_exit(app, EVENT_OPEN_EXTERNAL, [app](std::string_view payload) {
+    open_external_payload(app, payload, desktop_default_handlers());
   });
   open_main_window(app, MAIN_URL);
 }

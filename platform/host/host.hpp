@@ -90,6 +90,12 @@ class ManagedState {
   std::map<std::type_index, std::shared_ptr<void>> objects_;
 };
 
+// What the user is asked before a link goes to another program.
+struct OpenQuestion {
+  std::string scheme;  // the link's scheme, lower case, without the colon
+  std::string program; // the name the desktop shows for the program that would open it
+};
+
 // The window commands a page may call on its own window.
 enum class WindowCommand { close, maximize, minimize, focus, begin_move, toggle_maximized, unmaximize };
 
@@ -135,6 +141,12 @@ class Host {
   void focus(const Window& window);
   void close(const Window& window);
 
+  // Asks the user, over the window they used last, whether to let the program
+  // open a link, and runs `open` on the UI thread once they agree. Returns at
+  // once. Refused, closed or never asked (a question already waits, no window
+  // is left), `open` never runs.
+  void ask_to_open(OpenQuestion question, std::function<void()> open);
+
   // The only way a page's call reaches the host: refused unless the permission
   // set grants `call.command` to the calling page; a refused or unknown
   // command changes nothing.
@@ -171,6 +183,7 @@ class Host {
   virtual void do_listen_page(std::string_view label, std::string_view event) = 0;
   // Delivers an emitted event to every page that listens for it.
   virtual void do_emit_to_pages(std::string_view event, std::string_view payload) = 0;
+  virtual void do_ask_to_open(OpenQuestion question, std::function<void()> open) = 0;
 
  private:
   const PermissionSet& permissions_;

@@ -76,6 +76,19 @@ void Host::close(const Window& window) {
   });
 }
 
+// Not waited for: the answer may take the user minutes, and page events keep
+// coming meanwhile.
+void Host::ask_to_open(OpenQuestion question, std::function<void()> open) {
+  {
+    std::lock_guard lock(ui_mutex_);
+    if (ui_stopped_) return;
+  }
+  if (is_ui_thread()) return do_ask_to_open(std::move(question), std::move(open));
+  post_to_ui_thread([this, question = std::move(question), open = std::move(open)]() mutable {
+    do_ask_to_open(std::move(question), std::move(open));
+  });
+}
+
 std::optional<Error> Host::page_call(const PageCall& call) {
   if (check_permission(permissions_, call.command, call.window_label, call.window_label, call.page_url) !=
       Permission::allow) {

@@ -1,4 +1,4 @@
-// Handing a URL to the user's default handler for its scheme.
+// The user's default handler for a URL's scheme: its name, and handing it a URL.
 #pragma once
 
 #include <optional>
@@ -10,5 +10,9 @@ namespace varnel::os {
 // command interpreter parses, and returns without waiting for it. On failure,
 // the system's description of the error.
 std::optional<std::string> open_with_default_handler(const std::string& url);
+
+// The name the desktop shows for the program that opens links of `scheme`
+// (lower case, without the colon); nullopt when there is none.
+std::optional<std::string> default_program_for_scheme(const std::string& scheme);
 
 } // namespace varnel::os

@@ -28,4 +28,18 @@ std::optional<std::string> open_with_default_handler(const std::string& url) {
   return description;
 }
 
+// The lookup that g_app_info_launch_default_for_uri makes first: the program
+// named is the program that starts.
+std::optional<std::string> default_program_for_scheme(const std::string& scheme) {
+  GAppInfo* program = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+  if (program == nullptr) return std::nullopt;
+  const char* name = g_app_info_get_display_name(program);
+  if (name == nullptr || *name == '\0') name = g_app_info_get_executable(program);
+  // A program the user could not be told of is no handler to ask about.
+  std::optional<std::string> found;
+  if (name != nullptr && *name != '\0') found = name;
+  g_object_unref(program);
+  return found;
+}
+
 } // namespace varnel::os

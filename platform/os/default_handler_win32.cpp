@@ -3,6 +3,7 @@
 #include "platform/os/win32_text.hpp"
 
 #include <objbase.h>
+#include <shlwapi.h>
 #include <shellapi.h>
 
 namespace varnel::os {
@@ -22,6 +23,18 @@ std::optional<std::string> open_with_default_handler(const std::string& url) {
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return failure;
+}
+
+std::optional<std::string> default_program_for_scheme(const std::string& scheme) {
+  std::wstring name(256, L'\0');
+  DWORD size = static_cast<DWORD>(name.size());
+  if (FAILED(AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_FRIENDLYAPPNAME, to_wide(scheme).c_str(), nullptr,
+                               name.data(), &size)) ||
+      size <= 1) {
+    return std::nullopt;
+  }
+  name.resize(size - 1); // the count includes the terminating NUL
+  return to_utf8(name);
 }
 
 } // namespace varnel::os

@@ -280,6 +280,12 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   return std::nullopt;
 }
 
+// Over the window the user used last: the link was theirs.
+void GtkHost::do_ask_to_open(OpenQuestion question, std::function<void()> open) {
+  GtkWindow* parent = application_ ? gtk_application_get_active_window(application_.get()) : nullptr;
+  open_link_prompt_.ask(parent, question, std::move(open));
+}
+
 GtkHost::HostWindow* GtkHost::window_by_label(std::string_view label) {
   auto found = std::ranges::find(windows_, label, [](const auto& w) { return std::string_view(w->label); });
   return found == windows_.end() ? nullptr : found->get();

@@ -7,6 +7,7 @@
 #include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/notifications.hpp"
+#include "platform/host/gtk/open_link_prompt.hpp"
 #include "platform/host/gtk/permission_prompts.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
 #include "platform/host/host.hpp"
@@ -25,7 +26,7 @@ namespace varnel::host::gtk {
 // What the backend tells the layer above, handed down by the program, the way
 // a widget's signal reaches the window that connected to it. UI thread.
 struct GtkHostHooks {
-  // A web address that a page asked the engine to open in a window of its own.
+  // An address that a page asked the engine to open in a window of its own.
   ForeignLinkHook open_foreign_link;
 };
 
@@ -49,6 +50,7 @@ class GtkHost final : public Host {
   void do_window_command(std::string_view label, WindowCommand command) override;
   void do_listen_page(std::string_view label, std::string_view event) override;
   void do_emit_to_pages(std::string_view event, std::string_view payload) override;
+  void do_ask_to_open(OpenQuestion question, std::function<void()> open) override;
 
  private:
   struct HostWindow;
@@ -78,6 +80,7 @@ class GtkHost final : public Host {
   GObjectRef<WebKitNetworkSession> session_;
   bool made_light_ = false; // a light window has set GTK's theme; UI thread only
   PermissionPrompts prompts_;
+  OpenLinkPrompt open_link_prompt_;
   DesktopNotifications notifications_;
   Downloads downloads_{context_.permissions, notifications_}; // before the windows, whose handlers reach it
   std::vector<guint> signal_sources_;

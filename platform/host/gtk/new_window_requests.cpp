@@ -4,15 +4,14 @@ namespace varnel::host::gtk {
 
 namespace {
 
-// Hands a web address the engine would have opened in a new window to the
-// layer above, which opens foreign links.
+// Hands an address the engine would have opened in a new window to the layer
+// above, whose external opener decides by scheme: a mail link opens as it
+// would from the page, a file or script link goes nowhere. A blank window,
+// which the page would have written into, has no address to hand out.
 void hand_out(WebKitNavigationAction* action, gpointer hook) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
-  if (g_strcmp0(scheme, "http") == 0 || g_strcmp0(scheme, "https") == 0) {
-    (*static_cast<const ForeignLinkHook*>(hook))(uri);
-  }
+  if (uri && *uri && g_strcmp0(uri, "about:blank") != 0) (*static_cast<const ForeignLinkHook*>(hook))(uri);
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer hook) {

@@ -11,11 +11,11 @@
 
 namespace varnel::host::gtk {
 
-// Opens a web address outside the shell.
+// Opens an address outside the shell, by the external opener's rules.
 using ForeignLinkHook = std::function<void(const std::string& url)>;
 
 // A request for a new window (a form or link with a blank target, a frame's
-// window.open, a middle click) opens none; an http or https address goes to
+// window.open, a middle click) opens none; its address goes to
 // `open_foreign_link`, which must outlive `owner`.
 void refuse_new_windows(WebKitWebView* view, const ForeignLinkHook& open_foreign_link, SignalConnections& owner);
 

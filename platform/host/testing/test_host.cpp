@@ -98,6 +98,23 @@ void TestHost::do_emit_to_pages(std::string_view event, std::string_view) {
   record("page-emit " + std::string(event));
 }
 
+void TestHost::do_ask_to_open(OpenQuestion question, std::function<void()> open) {
+  record("ask " + question.scheme + " " + question.program);
+  std::lock_guard lock(windows_mutex_);
+  unanswered_.push_back(std::move(open));
+}
+
+void TestHost::answer_questions(bool open) {
+  std::vector<std::function<void()>> answered;
+  {
+    std::lock_guard lock(windows_mutex_);
+    answered.swap(unanswered_);
+  }
+  if (!open) return;
+  std::lock_guard lock(ui_mutex_);
+  for (auto& agreed : answered) agreed();
+}
+
 void TestHost::watch_calls(std::function<void(std::string_view call)> watcher) {
   std::lock_guard lock(windows_mutex_);
   watcher_ = std::move(watcher);

@@ -48,12 +48,17 @@ class TestHost final : public Host {
   void fail_run(std::string text);
   void fail_next_build(std::string text);
 
+  // The user answers every question to open a link asked so far: `open`
+  // agrees (each agreed link opens now, on the calling thread), false refuses.
+  void answer_questions(bool open);
+
   // The user closes a window by the system's means (not recorded as a call).
   void user_close(std::string_view label);
 
   // Calls in order: "build <label>" (every attempt that
   // passed the label rule), "<command> <label>" for window commands (focus,
-  // close, minimize, …), "page-listen <label> <event>", "page-emit <event>".
+  // close, minimize, …), "page-listen <label> <event>", "page-emit <event>",
+  // "ask <scheme> <program>".
   std::vector<std::string> calls() const;
   // The request of an open window.
   std::optional<WindowRequest> window(std::string_view label) const;
@@ -69,6 +74,7 @@ class TestHost final : public Host {
   void do_window_command(std::string_view label, WindowCommand command) override;
   void do_listen_page(std::string_view label, std::string_view event) override;
   void do_emit_to_pages(std::string_view event, std::string_view payload) override;
+  void do_ask_to_open(OpenQuestion question, std::function<void()> open) override;
 
  private:
   void record(std::string call);
@@ -83,6 +89,7 @@ class TestHost final : public Host {
   std::optional<std::string> run_error_;
   std::size_t peak_window_count_ = 0;
   std::function<void(std::string_view)> watcher_;
+  std::vector<std::function<void()>> unanswered_; // what each open question opens
 };
 
 } // namespace varnel::host::testing

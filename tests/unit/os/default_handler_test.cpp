@@ -58,11 +58,12 @@ class DefaultHandler : public ::testing::Test {
     write_file(root_ / "data/applications/varnel-record.desktop",
                "[Desktop Entry]\nType=Application\nName=Record\nNoDisplay=true\n"
                "Exec=" + (root_ / "bin/record").string() + " %u\n"
-               "MimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n");
+               "MimeType=x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/x-varnel-test;\n");
     write_file(root_ / "config/mimeapps.list",
                "[Default Applications]\n"
                "x-scheme-handler/https=varnel-record.desktop\n"
-               "x-scheme-handler/mailto=varnel-record.desktop\n");
+               "x-scheme-handler/mailto=varnel-record.desktop\n"
+               "x-scheme-handler/x-varnel-test=varnel-record.desktop\n");
     fs::create_directories(root_ / "empty");
 
     // Only this private set of folders counts: no system handler may answer.
@@ -80,7 +81,12 @@ class DefaultHandler : public ::testing::Test {
 };
 
 // One test, because GIO reads the associations once per process.
-TEST_F(DefaultHandler, HandsTheUrlOverAsOneArgumentWithoutWaitingInTheUsersEnvironment) {
+TEST_F(DefaultHandler, NamesTheProgramAndHandsTheUrlOverAsOneArgumentWithoutWaitingInTheUsersEnvironment) {
+  // The name the user is shown is that of the program the launch starts.
+  EXPECT_EQ(varnel::os::default_program_for_scheme("x-varnel-test"), "Record");
+  EXPECT_EQ(varnel::os::default_program_for_scheme("https"), "Record");
+  EXPECT_EQ(varnel::os::default_program_for_scheme("varnel-unhandled"), std::nullopt);
+
   const std::string url = R"(https://example.com/a b?x=1&y=2|3^4%PATH%"q"<b>'c'$(id)`id`;)";
   ::unsetenv("VARNEL_DRAWING");
   ::setenv("VARNEL_DRAWING_FLAGS", "user", 1);
