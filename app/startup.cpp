@@ -1,7 +1,7 @@
 #include "app/startup.hpp"
 
 #include "config/packaged_context.hpp"
-#include "platform/os/environment.hpp"
+#include "platform/os/own_environment.hpp"
 #include "platform/os/error_report.hpp"
 #include "app/setup.hpp"
 #include "shell/shell_constants.hpp"
@@ -14,10 +14,11 @@
 namespace varnel {
 
 int run_shell(const host::RunHost& run_host) {
-  // First, while this is still the only thread; any inherited value is replaced.
+  // First, while this is still the only thread; any inherited value is
+  // replaced, and kept for the programs that links are handed to.
   const std::string variable(BROWSER_ARGUMENTS_VARIABLE);
   const std::string arguments(BROWSER_ARGUMENTS);
-  if (auto error = os::set_environment_variable(variable, arguments)) {
+  if (auto error = os::set_own_environment_variable(variable, arguments)) {
     write_error_line("failed to set " + variable + " to \"" + arguments + "\"", *error);
     return EXIT_FAILURE;
   }
