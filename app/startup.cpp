@@ -3,6 +3,7 @@
 #include "config/packaged_context.hpp"
 #include "platform/os/own_environment.hpp"
 #include "platform/os/error_report.hpp"
+#include "app/profile_check.hpp"
 #include "app/setup.hpp"
 #include "shell/shell_constants.hpp"
 #include "shell/win_registry.hpp"
@@ -13,7 +14,7 @@
 
 namespace varnel {
 
-int run_shell(const host::RunHost& run_host) {
+int run_shell(const host::RunHost& run_host, const PrepareFolders& prepare_folders) {
   // First, while this is still the only thread; any inherited value is
   // replaced, and kept for the programs that links are handed to.
   const std::string variable(BROWSER_ARGUMENTS_VARIABLE);
@@ -27,6 +28,9 @@ int run_shell(const host::RunHost& run_host) {
   state.manage(std::make_shared<WinRegistry>());
 
   const PackagedContext context = build_packaged_context();
+  const ProfileVerdict folders = check_profile_folders(prepare_folders(context.settings.identifier));
+  if (folders.line) write_error_line(folders.line->first, folders.line->second);
+  if (!folders.start) return EXIT_FAILURE;
   if (auto error = run_host(context, std::move(state), setup_shell)) {
     write_error_line("error while running application", error->text);
     return EXIT_FAILURE;
