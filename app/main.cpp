@@ -4,6 +4,7 @@
 #include "platform/host/gtk/gtk_host.hpp"
 #include "platform/host/gtk/light_theme.hpp"
 #include "platform/host/gtk/render_path.hpp"
+#include "platform/os/profile_folders.hpp"
 #include "shell/external_opener.hpp"
 
 int main(int argc, char** argv) {
@@ -20,5 +21,5 @@ int main(int argc, char** argv) {
                                             open_external_url(host::App(gtk_host), url, desktop_default_handlers());
                                           }});
     return gtk_host.run(std::move(state), setup);
-  });
+  }, os::prepare_profile_folders);
 }

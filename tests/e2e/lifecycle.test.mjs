@@ -1,8 +1,11 @@
 // The process's life: which window closing ends it, independent starts, a
-// profile that keeps a login, and the environment its web processes get.
+// profile that keeps a login, and the environment its web processes and the
+// programs it hands links to get.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { BROWSER_ARGUMENTS, descendants, environment, newProfile, newWindow, nextPage, site, startShell, until } from './harness.mjs';
+import {
+  BROWSER_ARGUMENTS, FOREIGN, descendants, environment, newProfile, newWindow, nextPage, site, startShell, until,
+} from './harness.mjs';
 
 async function openRoom(shell, main, room) {
   const known = shell.windows().map((w) => w.id);
@@ -82,4 +85,21 @@ describe('the process', () => {
     }
     await shell.stop();
   });
+
+  // The shell's own value is for its engine: the user's browser, started for
+  // a link, reads the variable too.
+  for (const [given, user] of [['the value the user had', '--user --flags'], ['the variable unset', undefined]]) {
+    test(`a link's handler gets the browser arguments as the user had them: ${given}`, async () => {
+      const env = user === undefined ? {} : { WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: user };
+      const shell = startShell({ env });
+      const main = await shell.mainPage();
+      const since = site.mark();
+      const url = `https://${FOREIGN}/handler-environment`;
+      await main.act(`window.open(${JSON.stringify(url)})`);
+      const handler = await site.waitFor((e) => e.type === 'opened' && e.argv.includes(url),
+        { since, what: 'the default handler' });
+      assert.equal(handler.env.WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS, user);
+      await shell.stop();
+    });
+  }
 });

@@ -1,5 +1,6 @@
 #include "app/startup.hpp"
 
+#include "config/packaged_context.hpp"
 #include "platform/host/testing/test_host.hpp"
 #include "../shell/running_shell.hpp"
 #include "shell/main_window.hpp"
@@ -19,8 +20,12 @@ namespace {
 
 using ::testing::ElementsAre;
 
+using shell_test::usable_folders;
+
 int run_on(host::testing::TestHost& host) {
-  return run_shell([&](const PackagedContext&, host::ManagedState state, host::SetupHook setup) { return host.run(std::move(state), setup); });
+  return run_shell([&](const PackagedContext&, host::ManagedState state, host::SetupHook setup) {
+    return host.run(std::move(state), setup);
+  }, usable_folders);
 }
 
 TEST(Startup, ReplacesInheritedBrowserArgumentsBeforeTheHostRuns) {
@@ -31,7 +36,7 @@ TEST(Startup, ReplacesInheritedBrowserArgumentsBeforeTheHostRuns) {
     const char* value = std::getenv(std::string(BROWSER_ARGUMENTS_VARIABLE).c_str());
     if (value != nullptr) seen_by_host = value;
     return host.run(std::move(state), setup);
-  });
+  }, usable_folders);
   EXPECT_EQ(status, EXIT_SUCCESS);
   EXPECT_EQ(seen_by_host, BROWSER_ARGUMENTS);
   EXPECT_EQ(BROWSER_ARGUMENTS.size(), 92u);
@@ -55,10 +60,55 @@ TEST(Startup, AHostThatCannotRunIsFatal) {
   ::testing::internal::CaptureStderr();
   int status = run_shell([&](const PackagedContext&, host::ManagedState state, host::SetupHook setup) {
     return host.run(std::move(state), setup);
-  });
+  }, usable_folders);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error while running application: no display\n");
   EXPECT_EQ(status, EXIT_FAILURE);
   EXPECT_TRUE(host.calls().empty());
+}
+
+// The folders are those of the packaged identifier, probed before the host
+// runs; one that cannot be used stops the start with its line, a data folder
+// that cannot be written in only warns.
+TEST(Startup, FoldersAreCheckedBeforeTheHostRuns) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> data_unusable;
+    bool data_writable;
+    int status;
+    bool host_ran;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"usable", std::nullopt, true, EXIT_SUCCESS, true, ""},
+      {"data unusable", "Not a directory", true, EXIT_FAILURE, false,
+       "cannot use the data folder /home/user/.local/share/id: Not a directory\n"},
+      {"data read-only", std::nullopt, false, EXIT_SUCCESS, true,
+       "cannot write in the data folder /home/user/.local/share/id: sign-ins and permission answers will not be "
+       "kept\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string asked_for;
+    bool host_ran = false;
+    host::testing::TestHost host;
+    ::testing::internal::CaptureStderr();
+    int status = run_shell(
+        [&](const PackagedContext&, host::ManagedState state, host::SetupHook setup) {
+          host_ran = true;
+          return host.run(std::move(state), setup);
+        },
+        [&](std::string_view identifier) {
+          asked_for = identifier;
+          os::ProfileFolders folders = usable_folders("id");
+          folders.data->unusable = c.data_unusable;
+          folders.data->writable = c.data_writable;
+          return folders;
+        });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(host_ran, c.host_ran);
+    EXPECT_EQ(asked_for, build_packaged_context().settings.identifier);
+  }
 }
 
 class StartupDeath : public ::testing::Test {

@@ -19,13 +19,21 @@ namespace varnel::shell_test {
 
 inline std::string url_payload(std::string_view url) { return nlohmann::json{{"url", url}}.dump(); }
 
+// Folders the shell may use, none of them on disk.
+inline os::ProfileFolders usable_folders(std::string_view identifier) {
+  const std::string name(identifier);
+  auto usable = [](std::string path) { return os::FolderState{.path = std::move(path), .unusable = std::nullopt, .writable = true}; };
+  return {.home = usable("/home/user"), .data = usable("/home/user/.local/share/" + name),
+          .cache = usable("/home/user/.cache/" + name), .downloads = usable("/home/user/Downloads")};
+}
+
 struct RunningShell {
   host::testing::TestHost host;
 
   RunningShell() {
     int status = run_shell([this](const PackagedContext&, host::ManagedState state, host::SetupHook setup) {
       return host.run(std::move(state), setup);
-    });
+    }, usable_folders);
     EXPECT_EQ(status, EXIT_SUCCESS);
   }
 
