@@ -123,8 +123,12 @@ export async function answerPrompt(shell, button) {
     { what: 'a permission prompt' });
   const question = title(id);
   activateWindow(id);
-  execFileSync('xdotool', ['key', '--clearmodifiers', button === 'Allow' ? 'alt+a' : 'alt+d']);
-  await until(() => !promptWindows(shell.pid).includes(id), { what: 'the prompt to close' });
+  // A prompt takes no answer in its first moments on screen: press until it does.
+  await until(() => {
+    if (!promptWindows(shell.pid).includes(id)) return true;
+    execFileSync('xdotool', ['key', '--clearmodifiers', button === 'Allow' ? 'alt+a' : 'alt+d']);
+    return false;
+  }, { what: 'the prompt to close' });
   return question;
 }
 

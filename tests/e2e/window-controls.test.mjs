@@ -64,6 +64,44 @@ describe("the site's window controls", () => {
     assert.deepEqual([end.width, end.height], [1280, 850]);
   });
 
+  test('a move the page asks for once the drag is over leaves the pointer alone', async () => {
+    // The drag above ended in the window manager, whose release the window
+    // never saw; the page now asks for a move with no button held.
+    const before = current();
+    await main.act("await window.__VARNEL_IPC__.invoke('window.begin_move', {})");
+    const target = { x: before.x + 640, y: before.y + 500 };
+    pointer.moveTo(target.x - 80, target.y - 60);
+    pointer.moveTo(target.x, target.y);
+    // A window glued to the pointer would have followed it, and the window
+    // manager would take this press to end the move: the page would not see it.
+    const since = site.mark();
+    pointer.down();
+    pointer.up();
+    await site.waitFor((e) => e.type === 'mousedown' && !e.titlebar,
+      { since, what: 'the press to reach the page where the pointer is' });
+    const after = current();
+    assert.deepEqual([after.x, after.y], [before.x, before.y]);
+  });
+
+  test('a burst of window commands settles on its last, and holds up no later call', async () => {
+    const fullScreen = (w) => w.viewable && /MAXIMIZED_VERT/.test(w.state) && w.width === 1920 && w.height === 1080;
+    const restored = (w) => w.viewable && !/MAXIMIZED/.test(w.state) && w.width === 1280 && w.height === 850;
+    const burst = (commands, count) => main.act(`const ipc = window.__VARNEL_IPC__;
+      const commands = ${JSON.stringify(commands)};
+      const calls = [];
+      for (let i = 0; i < ${count}; i++) calls.push(ipc.invoke(commands[i % commands.length], {}).catch(() => {}));
+      await Promise.all(calls);`);
+    // Ten thousand, ending in minimise then focus: the window is back as it was.
+    await burst(['window.toggle_maximized', 'window.maximize', 'window.unmaximize', 'window.minimize', 'window.focus'],
+      10000);
+    // A thousand toggles and one more: maximised, counted from what was asked.
+    await burst(['window.toggle_maximized'], 1001);
+    await until(() => fullScreen(current()), { what: 'the window to end maximised' });
+    // The next call is not held up behind what came before.
+    await main.act("await window.__VARNEL_IPC__.invoke('window.unmaximize', {})");
+    await until(() => restored(current()), { what: 'the window to be restored' });
+  });
+
   test('close ends the shell with status 0', async () => {
     await clickElement(main, current(), '#win-close');
     assert.deepEqual(await shell.exited, { code: 0, signal: null });

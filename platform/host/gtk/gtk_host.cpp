@@ -14,6 +14,7 @@
 #include "platform/host/gtk/seatless_keyboard.hpp"
 #include "platform/host/gtk/spell_checking.hpp"
 #include "platform/host/gtk/unparsable_links.hpp"
+#include "platform/host/gtk/window_commands.hpp"
 #include "platform/host/gtk/window_keys.hpp"
 #include "platform/host/gtk/window_placement.hpp"
 #include "platform/host/gtk/window_raise.hpp"
@@ -309,23 +310,7 @@ std::vector<std::string> GtkHost::do_window_labels() {
 }
 
 void GtkHost::do_window_command(std::string_view label, WindowCommand command) {
-  HostWindow* w = window_by_label(label);
-  if (!w) return;
-  switch (command) {
-    case WindowCommand::close: gtk_window_close(w->window); break;
-    case WindowCommand::maximize: gtk_window_maximize(w->window); break;
-    case WindowCommand::minimize: gtk_window_minimize(w->window); break;
-    case WindowCommand::unmaximize: gtk_window_unmaximize(w->window); break;
-    case WindowCommand::toggle_maximized:
-      if (gtk_window_is_maximized(w->window)) {
-        gtk_window_unmaximize(w->window);
-      } else {
-        gtk_window_maximize(w->window);
-      }
-      break;
-    case WindowCommand::focus: raise_window(w->window); break;
-    case WindowCommand::begin_move: begin_move(w->window); break;
-  }
+  if (HostWindow* w = window_by_label(label)) window_command(w->window, command);
 }
 
 void GtkHost::do_listen_page(std::string_view label, std::string_view event) {

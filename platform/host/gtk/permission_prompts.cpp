@@ -1,5 +1,6 @@
 #include "platform/host/gtk/permission_prompts.hpp"
 
+#include "platform/host/gtk/window_raise.hpp"
 #include "platform/host/site_permission.hpp"
 #include "platform/os/error_report.hpp"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace varnel::host::gtk {
@@ -59,23 +61,58 @@ const RememberedAnswers& latest(PermissionPrompts& prompts) {
   return prompts.remembered;
 }
 
+// Input to a prompt counts only once it has had the focus this long: a key
+// meant for another window, or a click already on its way, must not answer a
+// question that nobody has read. Browsers wait about as long.
+constexpr guint READING_MS = 500;
+
 struct Pending {
-  PermissionPrompts* prompts;
-  WebKitPermissionRequest* request; // held until answered
+  PermissionPrompts* prompts = nullptr;
+  WebKitPermissionRequest* request = nullptr; // held until answered
   std::string origin;
   std::vector<SiteCapability> asked;
   bool answered = false;
+  bool readable = false; // the prompt has had the focus for READING_MS
+  guint reading = 0;
+  SignalConnections signals; // on the prompt's parent
 };
 
 // Also when the prompt goes with its window unanswered: the page gets a "no".
 void drop(gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  if (pending->reading) g_source_remove(pending->reading);
   if (!pending->answered) webkit_permission_request_deny(pending->request);
   g_object_unref(pending->request);
 }
 
+Pending& pending_of(GtkWindow* prompt) {
+  return *static_cast<Pending*>(g_object_get_data(G_OBJECT(prompt), "varnel-pending"));
+}
+
+void on_prompt_active(GtkWindow* prompt, GParamSpec*, gpointer) {
+  Pending& pending = pending_of(prompt);
+  if (!gtk_window_is_active(prompt) || pending.readable || pending.reading) return;
+  pending.reading = g_timeout_add(
+      READING_MS,
+      [](gpointer data) -> gboolean {
+        Pending& pending = pending_of(GTK_WINDOW(data));
+        pending.reading = 0;
+        pending.readable = true;
+        return G_SOURCE_REMOVE;
+      },
+      prompt);
+}
+
+// The user comes to the window that asks: the prompt shows, and takes the focus.
+void on_parent_active(GtkWindow* parent, GParamSpec*, gpointer prompt) {
+  if (!gtk_window_is_active(parent) || gtk_widget_get_visible(GTK_WIDGET(prompt))) return;
+  gtk_window_present(GTK_WINDOW(prompt));
+}
+
+// Keys, clicks and Escape count only once the prompt is readable.
 void answer(GtkWindow* prompt, SiteAnswer given) {
-  auto* pending = static_cast<Pending*>(g_object_get_data(G_OBJECT(prompt), "varnel-pending"));
+  auto* pending = &pending_of(prompt);
+  if (!pending->readable) return;
   for (SiteCapability capability : pending->asked) {
     remember(pending->prompts->remembered, pending->origin, capability, given);
   }
@@ -144,8 +181,26 @@ void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
                                        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
                                                         gtk_named_action_new("window.close")));
   gtk_widget_add_controller(GTK_WIDGET(prompt), keys);
-  gtk_window_present(prompt);
+  g_signal_connect(prompt, "notify::is-active", G_CALLBACK(on_prompt_active), nullptr);
+  g_signal_connect(prompt, "destroy", G_CALLBACK(+[](GtkWidget* prompt, gpointer) {
+                     pending_of(GTK_WINDOW(prompt)).signals.disconnect_all();
+                   }),
+                   nullptr);
+  g_signal_connect(prompt, "close-request", G_CALLBACK(+[](GtkWindow* prompt, gpointer) -> gboolean {
+                     return !pending_of(prompt).readable;
+                   }),
+                   nullptr);
   gtk_widget_grab_focus(deny);
+
+  // Asked while the user works in another program, the prompt waits for them
+  // to come to the shell, and its window asks for their attention meanwhile:
+  // it must not take the keys they are typing elsewhere.
+  if (parent && !gtk_window_is_active(parent)) {
+    pending_of(prompt).signals.connect(parent, "notify::is-active", G_CALLBACK(on_parent_active), prompt);
+    raise_window(parent);
+    return;
+  }
+  gtk_window_present(prompt);
 }
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
@@ -163,8 +218,12 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     case SiteDecision::prompt: break;
   }
   auto origin = promptable_origin(*prompts.permissions, page);
-  ask(view, std::make_unique<Pending>(Pending{&prompts, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)),
-                                              *origin, asked, false}));
+  auto pending = std::make_unique<Pending>();
+  pending->prompts = &prompts;
+  pending->request = WEBKIT_PERMISSION_REQUEST(g_object_ref(request));
+  pending->origin = *origin;
+  pending->asked = asked;
+  ask(view, std::move(pending));
   return TRUE;
 }
 

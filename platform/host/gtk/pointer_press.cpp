@@ -80,12 +80,15 @@ void watch_pointer_presses(GtkWindow* window, bool resize_edges) {
 }
 
 void begin_move(GtkWindow* window) {
-  const auto* watch = static_cast<const Watch*>(g_object_get_data(G_OBJECT(window), WATCH_KEY));
+  auto* watch = static_cast<Watch*>(g_object_get_data(G_OBJECT(window), WATCH_KEY));
   if (!watch) return;
-  const PointerPress& press = watch->press;
+  PointerPress& press = watch->press;
   if (!press.held || !press.device) return;
   if (GdkToplevel* toplevel = toplevel_of(window)) {
     gdk_toplevel_begin_move(toplevel, press.device, static_cast<int>(press.button), press.x, press.y, press.time);
+    // The window manager takes the pointer from here: the release that ends
+    // the move never reaches the window, so the press must not outlive it.
+    press.held = false;
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include "xdg-activation-v1-client-protocol.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/wayland/gdkwayland.h>
+#include <gdk/x11/gdkx.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -152,15 +155,23 @@ wl_surface* surface_of(GtkWindow* window) {
   return surface ? gdk_wayland_surface_get_wl_surface(surface) : nullptr;
 }
 
-// The shell's window that the compositor says has the focus (the one the
-// user just pressed in), if any.
+// The shell's window that has the keyboard focus (the one the user just
+// pressed in), if any. Under Wayland, as the compositor says; under X11, GDK
+// takes every window for focused where the window manager does not report it
+// (Openbox does not), so the window's own focus events tell.
 GtkWindow* focused_window(GtkWindow* any) {
+  const bool x11 = GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(any)));
   GtkApplication* application = gtk_window_get_application(any);
   for (GList* item = application ? gtk_application_get_windows(application) : nullptr; item; item = item->next) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(item->data));
+    auto* window = GTK_WINDOW(item->data);
+    if (x11) {
+      if (gtk_window_is_active(window)) return window;
+      continue;
+    }
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
     if (surface && GDK_IS_TOPLEVEL(surface) &&
         (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_FOCUSED)) {
-      return GTK_WINDOW(item->data);
+      return window;
     }
   }
   return nullptr;
@@ -194,6 +205,77 @@ void activate(Raising& raising, GtkWindow* window, const std::string& token) {
   wl_display_flush(raising.display);
 }
 
+// GTK 4.18 deprecates its X11 calls, with nothing in their place: GTK 4 has
+// no way to present a window with a time or to mark it as urgent.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+constexpr const char* ATTENTION_KEY = "varnel-wants-attention";
+
+// The ICCCM's urgency hint, which every X11 window manager and taskbar
+// shows, and the EWMH state that window managers keep for it.
+void set_x11_urgency(GtkWindow* window, bool urgent) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (!surface || !GDK_IS_X11_SURFACE(surface)) return;
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  const Window xid = gdk_x11_surface_get_xid(surface);
+  XWMHints* hints = XGetWMHints(display, xid);
+  XWMHints fresh{};
+  XWMHints* target = hints ? hints : &fresh;
+  if (urgent) target->flags |= XUrgencyHint;
+  else target->flags &= ~XUrgencyHint;
+  XSetWMHints(display, xid, target);
+  if (hints) XFree(hints);
+  XEvent state{};
+  state.xclient.type = ClientMessage;
+  state.xclient.window = xid;
+  state.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  state.xclient.format = 32;
+  state.xclient.data.l[0] = urgent ? 1 : 0; // add or remove
+  state.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False));
+  state.xclient.data.l[3] = 1; // from an application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &state);
+  XFlush(display);
+}
+
+// The window gets the focus, from the user: its wish for attention is met.
+void on_active(GtkWindow* window, GParamSpec*, gpointer) {
+  if (!gtk_window_is_active(window) || !g_object_get_data(G_OBJECT(window), ATTENTION_KEY)) return;
+  g_object_set_data(G_OBJECT(window), ATTENTION_KEY, nullptr);
+  set_x11_urgency(window, false);
+}
+
+void want_attention(GtkWindow* window, Raising* raising) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (GDK_IS_X11_DISPLAY(display)) {
+    if (!g_object_get_data(G_OBJECT(window), ATTENTION_KEY)) {
+      g_object_set_data(G_OBJECT(window), ATTENTION_KEY, GINT_TO_POINTER(1));
+      g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active), nullptr);
+    }
+    set_x11_urgency(window, true);
+  } else if (raising && raising->activation) {
+    // A token that names no input of the user's: compositors do not move the
+    // focus for it, and mark the window as urgent instead.
+    std::optional<std::string> token;
+    xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(raising->activation);
+    xdg_activation_token_v1_add_listener(request, &token_listener, &token);
+    xdg_activation_token_v1_commit(request);
+    while (!token && wl_display_dispatch_queue(raising->display, raising->queue) >= 0) {
+    }
+    xdg_activation_token_v1_destroy(request);
+    if (token) activate(*raising, window, *token);
+  }
+}
+
+// X11: the time of the user's latest input to the shell, never a fresh one,
+// so that a window manager that guards the focus can still refuse.
+void present_for_last_input(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (!GDK_IS_X11_DISPLAY(display)) return gtk_window_present(window);
+  gtk_window_present_with_time(window, gdk_x11_display_get_user_time(display));
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
 } // namespace
 
 void start_window_raising(GdkDisplay* display) {
@@ -217,19 +299,23 @@ void start_window_raising(GdkDisplay* display) {
 
 void raise_window(GtkWindow* window) {
   Raising* raising = raising_of(gtk_widget_get_display(GTK_WIDGET(window)));
-  GtkWindow* focused = raising && raising->activation ? focused_window(window) : nullptr;
-  wl_surface* from = focused ? surface_of(focused) : nullptr;
-  if (!from) {
-    gtk_window_present(window); // X11, or no window of ours has the focus
-    return;
-  }
+  GtkWindow* focused = focused_window(window);
+  if (!focused) return want_attention(window, raising);
   if (focused == window) return;
+  wl_surface* from = raising && raising->activation ? surface_of(focused) : nullptr;
+  if (!from) return present_for_last_input(window);
   activate(*raising, window, token_for(*raising, from));
 }
 
 void raise_window_with_token(GtkWindow* window, const std::string& token) {
-  if (token.empty()) return raise_window(window);
   Raising* raising = raising_of(gtk_widget_get_display(GTK_WIDGET(window)));
+  if (token.empty()) {
+    GtkWindow* focused = raising && raising->activation ? focused_window(window) : nullptr;
+    wl_surface* from = focused ? surface_of(focused) : nullptr;
+    if (!from) return gtk_window_present(window);
+    if (focused != window) activate(*raising, window, token_for(*raising, from));
+    return;
+  }
   if (raising && raising->activation) return activate(*raising, window, token);
   gtk_window_set_startup_id(window, token.c_str());
   gtk_window_present(window);

@@ -1,6 +1,11 @@
-// Bringing a window of the shell's to the front. X11 takes any request.
-// Wayland raises a window only with an activation token tied to a recent
-// press of the user's in the surface that has the keyboard focus.
+// Bringing a window of the shell's to the front. A page or the shell may ask
+// at any time, but only the user may move the keyboard focus from another
+// program: while none of the shell's windows has the focus, the window is
+// marked as wanting attention instead (its taskbar entry flashes). X11 is
+// handed the time of the user's latest input to the shell, so that the window
+// manager's own focus-stealing rules still decide; Wayland raises a window
+// only with an activation token tied to a recent press of the user's in the
+// surface that has the keyboard focus.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,11 +19,12 @@ namespace varnel::host::gtk {
 void start_window_raising(GdkDisplay* display);
 
 // For the user's latest press in whichever of the shell's windows has the
-// focus (a room asked for again from the main window).
+// focus (a room asked for again from the main window); with no window of the
+// shell's focused, marks `window` as wanting attention.
 void raise_window(GtkWindow* window);
 
-// With the token that came with an action outside the shell (a
-// notification's click); empty: as raise_window.
+// For the user's action outside the shell (a notification's click), with the
+// token that came with it, if any.
 void raise_window_with_token(GtkWindow* window, const std::string& token);
 
 } // namespace varnel::host::gtk
