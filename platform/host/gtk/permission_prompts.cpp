@@ -1,5 +1,6 @@
 #include "platform/host/gtk/permission_prompts.hpp"
 
+#include "platform/host/gtk/question_window.hpp"
 #include "platform/host/gtk/window_raise.hpp"
 #include "platform/host/site_permission.hpp"
 #include "platform/os/error_report.hpp"
@@ -130,57 +131,16 @@ void answer(GtkWindow* prompt, SiteAnswer given) {
 void on_allow(GtkButton*, gpointer prompt) { answer(GTK_WINDOW(prompt), SiteAnswer::allow); }
 void on_deny(GtkButton*, gpointer prompt) { answer(GTK_WINDOW(prompt), SiteAnswer::deny); }
 
-GtkWidget* answer_button(GtkWindow* prompt, const char* label, GCallback clicked) {
-  GtkWidget* button = gtk_button_new_with_mnemonic(label);
-  g_signal_connect(button, "clicked", clicked, prompt);
-  return button;
-}
-
-// A plain window rather than GtkMessageDialog, which GTK 4.10 deprecates, or
-// its GtkAlertDialog, which GTK 4.8 lacks and whose window takes no title.
-// Closed without an answer (Escape, the window manager, its parent going), it
-// denies this once and asks again next time.
+// Closed without an answer (Escape, the window manager, its parent going),
+// it denies this once and asks again next time.
 void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
   const std::string text = question(pending->origin, pending->asked);
   const bool kept = std::ranges::all_of(pending->asked, is_remembered);
-  auto* prompt = GTK_WINDOW(gtk_window_new());
-  gtk_window_set_transient_for(prompt, parent);
-  gtk_window_set_modal(prompt, TRUE);
-  gtk_window_set_destroy_with_parent(prompt, TRUE);
-  gtk_window_set_resizable(prompt, FALSE);
-  // The title repeats the question: it names the origin wherever the prompt is listed.
-  gtk_window_set_title(prompt, text.c_str());
+  GtkWindow* prompt = new_question_window(
+      parent, text.c_str(), kept ? "Your answer is remembered for this site." : "You will be asked again each time.",
+      {"_Deny", G_CALLBACK(on_deny)}, {"_Allow", G_CALLBACK(on_allow)});
   g_object_set_data_full(G_OBJECT(prompt), "varnel-pending", pending.release(), drop);
-
-  GtkWidget* question_label = gtk_label_new(nullptr);
-  char* markup = g_markup_printf_escaped("<b>%s</b>", text.c_str());
-  gtk_label_set_markup(GTK_LABEL(question_label), markup);
-  g_free(markup);
-  GtkWidget* note = gtk_label_new(kept ? "Your answer is remembered for this site."
-                                       : "You will be asked again each time.");
-  GtkWidget* deny = answer_button(prompt, "_Deny", G_CALLBACK(on_deny));
-  GtkWidget* allow = answer_button(prompt, "_Allow", G_CALLBACK(on_allow));
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-  gtk_box_append(GTK_BOX(buttons), deny);
-  gtk_box_append(GTK_BOX(buttons), allow);
-  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  for (auto margin : {gtk_widget_set_margin_top, gtk_widget_set_margin_bottom, gtk_widget_set_margin_start,
-                      gtk_widget_set_margin_end}) {
-    margin(content, 18);
-  }
-  gtk_box_append(GTK_BOX(content), question_label);
-  gtk_box_append(GTK_BOX(content), note);
-  gtk_box_append(GTK_BOX(content), buttons);
-  gtk_window_set_child(prompt, content);
-
-  gtk_window_set_default_widget(prompt, deny);
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
-                                       gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                                                        gtk_named_action_new("window.close")));
-  gtk_widget_add_controller(GTK_WIDGET(prompt), keys);
   g_signal_connect(prompt, "notify::is-active", G_CALLBACK(on_prompt_active), nullptr);
   g_signal_connect(prompt, "destroy", G_CALLBACK(+[](GtkWidget* prompt, gpointer) {
                      pending_of(GTK_WINDOW(prompt)).signals.disconnect_all();
@@ -190,7 +150,6 @@ void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
                      return !pending_of(prompt).readable;
                    }),
                    nullptr);
-  gtk_widget_grab_focus(deny);
 
   // Asked while the user works in another program, the prompt waits for them
   // to come to the shell, and its window asks for their attention meanwhile:

@@ -89,8 +89,9 @@ Commands& commands_of(GtkWindow* window) {
   g_object_set_data_full(G_OBJECT(window), COMMANDS_KEY, commands,
                          [](gpointer data) { delete static_cast<Commands*>(data); });
   // A closed window takes no further steps, though GTK may free it later.
-  g_signal_connect(window, "destroy",
-                   G_CALLBACK(+[](GtkWidget* widget, gpointer) { g_object_set_data(G_OBJECT(widget), COMMANDS_KEY, nullptr); }),
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                     g_object_set_data(G_OBJECT(widget), COMMANDS_KEY, nullptr);
+                   }),
                    nullptr);
   return *commands;
 }

@@ -77,8 +77,9 @@ TEST(WindowWish, ABurstSettlesOnItsLastCommand) {
     }
     const WindowCommand last = cycle[(length - 1) % 5];
     EXPECT_EQ(wm.state.minimized, last == WindowCommand::minimize);
-    if (last == WindowCommand::maximize) EXPECT_TRUE(wm.state.maximized);
-    if (last == WindowCommand::unmaximize) EXPECT_FALSE(wm.state.maximized);
+    if (last == WindowCommand::maximize || last == WindowCommand::unmaximize) {
+      EXPECT_EQ(wm.state.maximized, last == WindowCommand::maximize);
+    }
     EXPECT_LE(steps, length / 1000 + 3);
   }
 }
