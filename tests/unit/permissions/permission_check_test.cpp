@@ -156,7 +156,7 @@ TEST(PermissionCheck, UndecidedPatternRefuses) {
   auto costly = url::compile_pattern("https://" + DOMAIN + "/((?:a|a)*)c");
   ASSERT_TRUE(std::holds_alternative<url::UrlPattern>(costly));
   const RemotePattern remote{"costly", std::get<url::UrlPattern>(costly)};
-  const std::string undecided_page = "https://" + DOMAIN + "/" + std::string(28, 'a');
+  const std::string undecided_page = "https://" + DOMAIN + "/" + std::string(24, 'a');
 
   PermissionSet grants;
   grants.grants.push_back({"window.focus", {{remote, {"*"}, {}, {}}}});

@@ -172,7 +172,7 @@ TEST(PatternRegex, RepeatedAtomsKeepOnlyTheLastIterationsCaptures) {
 TEST(PatternRegex, MatchThatNeedsTooMuchWorkIsUndecided) {
   auto regex = compile_regex("^(?:a|a)*c$", false);
   ASSERT_TRUE(regex);
-  const std::string many_a(28, 'a');
+  const std::string many_a(24, 'a');
   auto exhausted = regex_exec(*regex, many_a);
   EXPECT_FALSE(exhausted.value);
   EXPECT_TRUE(exhausted.undecided);
@@ -204,7 +204,7 @@ TEST(UrlPattern, CostlyPatternsFailOrMatchNothing) {
   auto costly = compile_pattern("https://example.com/((?:a|a)*)c");
   ASSERT_TRUE(std::holds_alternative<UrlPattern>(costly));
   const UrlPattern& pattern = std::get<UrlPattern>(costly);
-  const std::string many_a(28, 'a');
+  const std::string many_a(24, 'a');
   auto page = parse("https://example.com/" + many_a);
   ASSERT_TRUE(page);
   EXPECT_EQ(test(pattern, *page), MatchOutcome::undecided);
