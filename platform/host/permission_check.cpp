@@ -11,10 +11,13 @@ std::size_t code_point_length(std::string_view text, std::size_t at) {
   return n;
 }
 
-bool origin_matches(const GrantOrigin& origin, const url::Url& page, bool local) {
-  if (std::holds_alternative<LocalContent>(origin)) return local;
+using url::MatchOutcome;
+
+MatchOutcome origin_matches(const GrantOrigin& origin, const url::Url& page, bool local) {
+  if (std::holds_alternative<LocalContent>(origin)) return local ? MatchOutcome::match : MatchOutcome::no_match;
   const auto& remote = std::get<RemotePattern>(origin);
-  return !local && remote.pattern && url::test(*remote.pattern, page);
+  if (local || !remote.pattern) return MatchOutcome::no_match;
+  return url::test(*remote.pattern, page);
 }
 
 bool any_matches(const std::vector<std::string>& globs, std::string_view label) {
@@ -23,11 +26,11 @@ bool any_matches(const std::vector<std::string>& globs, std::string_view label) 
   return false;
 }
 
-bool entry_applies(const CommandGrant& entry, const url::Url& page, bool local,
-                   std::string_view window_label, std::string_view view_label) {
-  return origin_matches(entry.origin, page, local) &&
-         (any_matches(entry.window_patterns, window_label) ||
-          any_matches(entry.view_patterns, view_label));
+MatchOutcome entry_applies(const CommandGrant& entry, const url::Url& page, bool local,
+                           std::string_view window_label, std::string_view view_label) {
+  if (!any_matches(entry.window_patterns, window_label) && !any_matches(entry.view_patterns, view_label))
+    return MatchOutcome::no_match;
+  return origin_matches(entry.origin, page, local);
 }
 
 } // namespace
@@ -69,12 +72,18 @@ Permission check_permission(const PermissionSet& set, std::string_view command,
   auto page = url::parse(page_url);
   if (!page) return Permission::refuse;
   const bool local = is_local_content(*page);
+  // A pattern too costly to decide refuses, whether it denies or grants.
   if (const auto* denies = find_entries(set.denies, command))
     for (const CommandGrant& entry : *denies)
-      if (entry_applies(entry, *page, local, window_label, view_label)) return Permission::refuse;
+      if (entry_applies(entry, *page, local, window_label, view_label) != MatchOutcome::no_match)
+        return Permission::refuse;
   if (const auto* grants = find_entries(set.grants, command))
     for (const CommandGrant& entry : *grants)
-      if (entry_applies(entry, *page, local, window_label, view_label)) return Permission::allow;
+      switch (entry_applies(entry, *page, local, window_label, view_label)) {
+      case MatchOutcome::match: return Permission::allow;
+      case MatchOutcome::undecided: return Permission::refuse;
+      case MatchOutcome::no_match: break;
+      }
   return Permission::refuse;
 }
 

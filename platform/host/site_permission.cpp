@@ -14,7 +14,8 @@ std::optional<std::string> promptable_origin(const PermissionSet& set, std::stri
   for (const CommandEntries& command : set.grants) {
     for (const CommandGrant& grant : command.entries) {
       const auto* remote = std::get_if<RemotePattern>(&grant.origin);
-      if (remote && remote->pattern && url::test(*remote->pattern, *page)) return page->origin();
+      if (remote && remote->pattern && url::test(*remote->pattern, *page) == url::MatchOutcome::match)
+        return page->origin();
     }
   }
   return std::nullopt;

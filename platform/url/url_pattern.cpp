@@ -52,8 +52,10 @@ PatternOrError create(const UrlPatternInit& init, UrlPatternOptions options) {
 
   PatternOptions compile_options = DEFAULT_OPTIONS;
   compile_options.ignore_case = options.ignore_case;
+  const MatchOutcome special = matches_special_scheme(pattern.protocol);
+  if (special == MatchOutcome::undecided) return PatternError{UNDECIDED_PROTOCOL_ERROR};
   bool path_ok;
-  if (matches_special_scheme(pattern.protocol)) {
+  if (special == MatchOutcome::match) {
     PatternOptions path_options = PATHNAME_OPTIONS;
     path_options.ignore_case = options.ignore_case;
     path_ok = compile(pattern.pathname, *p.pathname, canonicalize_pathname, path_options);
@@ -68,7 +70,8 @@ PatternOrError create(const UrlPatternInit& init, UrlPatternOptions options) {
   return pattern;
 }
 
-std::optional<UrlPatternResult> match(const UrlPattern& pattern, const Components& in) {
+// A component that does not match decides, even after one that was undecided.
+BoundedMatch<UrlPatternResult> match(const UrlPattern& pattern, const Components& in) {
   UrlPatternResult result;
   const std::pair<const PatternComponent*, ComponentResult*> steps[] = {
       {&pattern.protocol, &result.protocol}, {&pattern.username, &result.username},
@@ -78,20 +81,24 @@ std::optional<UrlPatternResult> match(const UrlPattern& pattern, const Component
   };
   const std::string* inputs[] = {&in.protocol, &in.username, &in.password, &in.hostname,
                                  &in.port,     &in.pathname, &in.search,   &in.hash};
+  bool undecided = false;
   for (std::size_t i = 0; i < 8; ++i) {
     auto component = match_component(*steps[i].first, *inputs[i]);
-    if (!component) return std::nullopt;
-    *steps[i].second = std::move(*component);
+    if (component.value) *steps[i].second = std::move(*component.value);
+    else if (component.undecided) undecided = true;
+    else return {};
   }
-  return result;
+  if (undecided) return {.value = std::nullopt, .undecided = true};
+  return {.value = std::move(result)};
 }
 
 } // namespace
 
 PatternOrError compile_pattern(std::string_view pattern, std::optional<std::string_view> base_url,
                                UrlPatternOptions options) {
-  auto init = parse_constructor_string(pattern);
-  if (!init) return PatternError{"invalid protocol pattern"};
+  auto parsed = parse_constructor_string(pattern);
+  if (auto* error = std::get_if<std::string>(&parsed)) return PatternError{std::move(*error)};
+  auto* init = std::get_if<UrlPatternInit>(&parsed);
   if (!base_url && !init->protocol) return PatternError{"relative pattern without a base URL"};
   if (base_url) init->base_url = std::string(*base_url);
   return create(*init, options);
@@ -108,10 +115,18 @@ bool has_regexp_groups(const UrlPattern& p) {
   return false;
 }
 
-std::optional<UrlPatternResult> exec(const UrlPattern& pattern, const Url& url) {
+namespace {
+
+BoundedMatch<UrlPatternResult> match_url(const UrlPattern& pattern, const Url& url) {
   return match(pattern, {url.scheme, url.username, url.password, url.host.value_or(""),
                          url.port ? std::to_string(*url.port) : std::string(), url.pathname(),
                          url.query.value_or(""), url.fragment.value_or("")});
+}
+
+} // namespace
+
+std::optional<UrlPatternResult> exec(const UrlPattern& pattern, const Url& url) {
+  return match_url(pattern, url).value;
 }
 
 std::optional<UrlPatternResult> exec(const UrlPattern& pattern, std::string_view input,
@@ -132,9 +147,14 @@ std::optional<UrlPatternResult> exec(const UrlPattern& pattern, const UrlPattern
   if (!applied) return std::nullopt;
   return match(pattern, {*applied->protocol, *applied->username, *applied->password,
                          *applied->hostname, *applied->port, *applied->pathname,
-                         *applied->search, *applied->hash});
+                         *applied->search, *applied->hash})
+      .value;
 }
 
-bool test(const UrlPattern& pattern, const Url& input) { return exec(pattern, input).has_value(); }
+MatchOutcome test(const UrlPattern& pattern, const Url& input) {
+  auto result = match_url(pattern, input);
+  if (result.value) return MatchOutcome::match;
+  return result.undecided ? MatchOutcome::undecided : MatchOutcome::no_match;
+}
 
 } // namespace varnel::url

@@ -53,12 +53,15 @@ struct UrlPatternResult {
   ComponentResult hash;
 };
 
-// nullopt when the input does not match, or does not parse.
+// nullopt when the input does not match, does not parse, or needs more work
+// to match than a match may take.
 std::optional<UrlPatternResult> exec(const UrlPattern& pattern, std::string_view input,
                                      std::optional<std::string_view> base_url = std::nullopt);
 std::optional<UrlPatternResult> exec(const UrlPattern& pattern, const UrlPatternInit& input);
 std::optional<UrlPatternResult> exec(const UrlPattern& pattern, const Url& input);
 
-bool test(const UrlPattern& pattern, const Url& input);
+// Undecided when matching needs more work than a match may take, and no
+// component decides it does not match.
+MatchOutcome test(const UrlPattern& pattern, const Url& input);
 
 } // namespace varnel::url

@@ -19,20 +19,23 @@ std::optional<PatternComponent> compile_component(std::string_view input,
   return component;
 }
 
-bool matches_special_scheme(const PatternComponent& protocol) {
-  for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"})
-    if (regex_exec(protocol.regex, scheme)) return true;
-  return false;
+MatchOutcome matches_special_scheme(const PatternComponent& protocol) {
+  for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
+    auto match = regex_exec(protocol.regex, scheme);
+    if (match.value) return MatchOutcome::match;
+    if (match.undecided) return MatchOutcome::undecided;
+  }
+  return MatchOutcome::no_match;
 }
 
-std::optional<ComponentResult> match_component(const PatternComponent& component,
-                                               std::string_view input) {
+BoundedMatch<ComponentResult> match_component(const PatternComponent& component,
+                                              std::string_view input) {
   auto groups = regex_exec(component.regex, input);
-  if (!groups) return std::nullopt;
+  if (!groups.value) return {.value = std::nullopt, .undecided = groups.undecided};
   ComponentResult result{std::string(input), {}};
-  for (std::size_t i = 0; i < groups->size() && i < component.group_names.size(); ++i)
-    result.groups.emplace_back(component.group_names[i], std::move((*groups)[i]));
-  return result;
+  for (std::size_t i = 0; i < groups.value->size() && i < component.group_names.size(); ++i)
+    result.groups.emplace_back(component.group_names[i], std::move((*groups.value)[i]));
+  return {.value = std::move(result)};
 }
 
 } // namespace varnel::url

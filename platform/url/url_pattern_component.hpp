@@ -24,8 +24,11 @@ std::optional<PatternComponent> compile_component(std::string_view input,
                                                   const EncodingCallback& encode,
                                                   const PatternOptions& options);
 
-// Whether the protocol component matches any special scheme.
-bool matches_special_scheme(const PatternComponent& protocol);
+// Whether the protocol component matches any special scheme; undecided as
+// soon as one scheme needs more work than a match may take.
+MatchOutcome matches_special_scheme(const PatternComponent& protocol);
+// Why a pattern whose protocol is so undecided does not compile.
+inline constexpr const char* UNDECIDED_PROTOCOL_ERROR = "protocol pattern needs too much work to match";
 
 struct ComponentResult {
   std::string input;
@@ -33,7 +36,7 @@ struct ComponentResult {
   std::vector<std::pair<std::string, std::optional<std::string>>> groups;
 };
 
-std::optional<ComponentResult> match_component(const PatternComponent& component,
-                                               std::string_view input);
+BoundedMatch<ComponentResult> match_component(const PatternComponent& component,
+                                              std::string_view input);
 
 } // namespace varnel::url

@@ -4,6 +4,7 @@
 #include "platform/url/url_pattern_component.hpp"
 #include "platform/url/url_pattern_tokenizer.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace varnel::url {
@@ -24,7 +25,7 @@ struct ConstructorStringParser {
   std::size_t hostname_ipv6_bracket_depth = 0;
   bool protocol_matches_special_scheme = false;
   ParserState state = ParserState::init;
-  bool failed = false;
+  std::optional<std::string> error;
 
   const Token& safe_token(std::size_t index) const {
     return index < tokens.size() ? tokens[index] : tokens.back();
@@ -116,10 +117,12 @@ struct ConstructorStringParser {
     auto protocol = compile_component(make_component_string(), canonicalize_protocol,
                                       DEFAULT_OPTIONS);
     if (!protocol) {
-      failed = true;
+      error = "invalid protocol pattern";
       return;
     }
-    protocol_matches_special_scheme = matches_special_scheme(*protocol);
+    const MatchOutcome special = matches_special_scheme(*protocol);
+    if (special == MatchOutcome::undecided) error = UNDECIDED_PROTOCOL_ERROR;
+    protocol_matches_special_scheme = special == MatchOutcome::match;
   }
 
   void step() {
@@ -130,7 +133,7 @@ struct ConstructorStringParser {
     case ParserState::protocol:
       if (is_char(":")) {
         compute_protocol_matches_special_scheme();
-        if (failed) return;
+        if (error) return;
         ParserState next = ParserState::pathname;
         std::size_t skip = 1;
         if (next_is_authority_slashes()) {
@@ -181,7 +184,7 @@ struct ConstructorStringParser {
   }
 
   void run() {
-    while (token_index < tokens.size() && !failed) {
+    while (token_index < tokens.size() && !error) {
       token_increment = 1;
       if (tokens[token_index].type == TokenType::end) {
         if (state == ParserState::init) {
@@ -224,14 +227,14 @@ struct ConstructorStringParser {
 
 } // namespace
 
-std::optional<UrlPatternInit> parse_constructor_string(std::string_view input) {
+std::variant<UrlPatternInit, std::string> parse_constructor_string(std::string_view input) {
   auto tokens = tokenize(input, TokenizePolicy::lenient);
-  if (!tokens) return std::nullopt;
+  if (!tokens) return "invalid protocol pattern";
   ConstructorStringParser parser;
   parser.input = input;
   parser.tokens = std::move(*tokens);
   parser.run();
-  if (parser.failed) return std::nullopt;
+  if (parser.error) return std::move(*parser.error);
   return std::move(parser.result);
 }
 

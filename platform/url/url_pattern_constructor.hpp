@@ -4,12 +4,14 @@
 
 #include "platform/url/url_pattern_init.hpp"
 
-#include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 namespace varnel::url {
 
-// nullopt when the protocol part does not compile.
-std::optional<UrlPatternInit> parse_constructor_string(std::string_view input);
+// The components, or why the string is no pattern (its protocol part does
+// not compile, or needs too much work to match).
+std::variant<UrlPatternInit, std::string> parse_constructor_string(std::string_view input);
 
 } // namespace varnel::url

@@ -8,6 +8,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -37,6 +39,25 @@ using regex::is_syntax_character;
 
 // ICU refuses repeat counts above this.
 constexpr std::uint64_t ICU_MAX_REPEAT = 0xFFFFFF;
+
+// The bounds of one match. At each step it may undo, ICU saves a frame that
+// holds every capture slot of the expression, and it counts its steps in
+// units of 10,000 saved frames: its "time limit" counts work, not a clock.
+// The allowance is in words of frames saved, so that it costs about the same
+// whatever the number of groups: a fixed part, and a part in proportion to
+// the input, so that an expression whose work grows with its input alone
+// always decides.
+constexpr std::int64_t MATCH_WORDS = 1'000'000;
+constexpr std::int64_t MATCH_WORDS_PER_INPUT_UNIT = 64;
+constexpr std::int64_t ICU_FRAMES_PER_TIME_UNIT = 10'000;
+constexpr std::int32_t MATCH_STACK_LIMIT = 8 << 20; // bytes, ICU's default
+
+std::int32_t match_work_limit(std::int32_t groups, std::int32_t input_length) {
+  const std::int64_t frame_words = 4 + 2 * std::int64_t{groups};
+  const std::int64_t frames = (MATCH_WORDS + MATCH_WORDS_PER_INPUT_UNIT * input_length) / frame_words;
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(frames / ICU_FRAMES_PER_TIME_UNIT, 1, std::numeric_limits<std::int32_t>::max()));
+}
 
 std::u32string decode_utf8(std::string_view text) {
   std::u32string out;
@@ -404,14 +425,20 @@ std::optional<PatternRegex> compile_regex(std::string_view source, bool ignore_c
   return PatternRegex{std::move(compiled)};
 }
 
-std::optional<RegexGroups> regex_exec(const PatternRegex& regex, std::string_view input) {
-  if (!regex.compiled) return std::nullopt;
+BoundedMatch<RegexGroups> regex_exec(const PatternRegex& regex, std::string_view input) {
+  if (!regex.compiled) return {};
   // The matcher keeps a reference to its input, which must outlive it.
   const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
       icu::StringPiece(input.data(), static_cast<std::int32_t>(input.size())));
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> matcher(regex.compiled->pattern->matcher(text, status));
-  if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+  if (U_FAILURE(status)) return {.value = std::nullopt, .undecided = true};
+  matcher->setTimeLimit(match_work_limit(matcher->groupCount(), text.length()), status);
+  matcher->setStackLimit(MATCH_STACK_LIMIT, status);
+  const bool found = U_SUCCESS(status) && matcher->find(status);
+  // Out of steps (U_REGEX_TIME_OUT), of stack, or of memory.
+  if (U_FAILURE(status)) return {.value = std::nullopt, .undecided = true};
+  if (!found) return {};
   RegexGroups groups;
   const auto& all = regex.compiled->groups;
   for (const CaptureGroup& group : all) {
@@ -430,8 +457,8 @@ std::optional<RegexGroups> regex_exec(const PatternRegex& regex, std::string_vie
     matcher->group(group.icu_number, status).toUTF8String(value);
     groups.emplace_back(std::move(value));
   }
-  if (U_FAILURE(status)) return std::nullopt;
-  return groups;
+  if (U_FAILURE(status)) return {.value = std::nullopt, .undecided = true};
+  return {.value = std::move(groups)};
 }
 
 } // namespace varnel::url

@@ -20,7 +20,8 @@
 // once the minimum count is met an iteration that can match empty may still
 // do so when the minimum is not zero ("(a*)+" on "aa" gives ""), a
 // backreference sees captures of earlier iterations, and a capture empty at
-// the very end of an earlier iteration counts as one of the last.
+// the very end of an earlier iteration counts as one of the last. A match
+// that needs more than its bound of work (below) is no match.
 #pragma once
 
 #include <memory>
@@ -42,10 +43,26 @@ struct PatternRegex {
 std::optional<PatternRegex> compile_regex(std::string_view source, bool ignore_case);
 
 // Values of the unnamed capturing groups, in order (nullopt for a group that
-// took no part), or nullopt when the expression does not match. Named groups
-// only ever come from a pattern's own regexp text and are not reported: the
-// component's group names line up with the unnamed groups.
+// took no part). Named groups only ever come from a pattern's own regexp text
+// and are not reported: the component's group names line up with the unnamed
+// groups.
 using RegexGroups = std::vector<std::optional<std::string>>;
-std::optional<RegexGroups> regex_exec(const PatternRegex& regex, std::string_view input);
+
+// What a match bounded by work gives. Some expressions backtrack
+// exponentially (a group per "*" of a pattern, tried against each way of
+// splitting the input), so every match may take only so many of the engine's
+// own steps and so much of its backtracking stack: the same bound on every
+// machine, a small fraction of a second on any. A match that runs out ends
+// undecided, with no value; it is no match.
+template <typename T>
+struct BoundedMatch {
+  std::optional<T> value; // when it matched
+  bool undecided = false; // the engine stopped before deciding
+};
+
+// The same, where only whether it matched counts.
+enum class MatchOutcome { match, no_match, undecided };
+
+BoundedMatch<RegexGroups> regex_exec(const PatternRegex& regex, std::string_view input);
 
 } // namespace varnel::url

@@ -31,9 +31,10 @@ std::vector<std::string_view> split_at_nul(std::string_view text) {
 // Patterns whose regexps may backtrack exponentially, which the standard
 // allows: a regexp group, or a repeated group or wildcard (":name*", "(.*)+",
 // "{x}*", "**"), whose regexp nests one quantifier in another. Matching
-// "/:a*t" against "/" and 25 letters takes seconds: a property of the
-// pattern, not of the matcher, and fixed patterns only are used in the
-// shell. Such patterns are compiled but not matched.
+// "/:a*t" against "/" and 25 letters runs to the bound of work that every
+// match has: a property of the pattern, not of the matcher, and fixed
+// patterns only are used in the shell. Such patterns are compiled but not
+// matched, which keeps the runs fast.
 bool may_backtrack_exponentially(const url::UrlPattern& pattern) {
   if (url::has_regexp_groups(pattern)) return true;
   static const std::regex repeated_group(R"([)}*][*+]|:[^:/.*+?(){}\\]*[*+])");
@@ -51,7 +52,7 @@ void match(const url::UrlPattern& pattern, std::string_view input, std::optional
     if (by_text) std::abort(); // a match needs a URL
     return;
   }
-  if (url::test(pattern, *parsed) != by_text) std::abort();
+  if ((url::test(pattern, *parsed) == url::MatchOutcome::match) != by_text) std::abort();
 }
 
 } // namespace

@@ -70,8 +70,10 @@ for (const c of testData('urlpatterntestdata.json')) {
   if (c.pattern.some((p) => p && p.ignoreCase)) fields.push('i');
   patterns.push(fields.join(NUL).replace(/\0+$/, ''));
 }
-// Inputs that once crashed the target, replayed by every run.
+// Inputs that once crashed or stalled the target, replayed by every run; the
+// second has a group per "*" of its protocol, tried against each special scheme.
 patterns.push('http://[\\:\\:1]:80c');
+patterns.push(Buffer.from('KioqKioqKioqKioqKioqKioqKioqKioqKioqKioqKmlsOioqkJCQKiooZm9vKSopKQ==', 'base64'));
 writeCorpus('url_pattern', patterns);
 
 // Regular expressions: "source NUL subject [NUL]" (a second NUL for

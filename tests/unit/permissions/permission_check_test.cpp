@@ -150,6 +150,27 @@ TEST(PermissionCheck, DenyEntriesWinAndViewPatternsGrant) {
   EXPECT_EQ(check_permission(by_view, "window.focus", "main", "x", local), Permission::allow);
 }
 
+// Matching is bounded by work: a pattern that cannot decide within it
+// refuses, whether it would grant or deny.
+TEST(PermissionCheck, UndecidedPatternRefuses) {
+  auto costly = url::compile_pattern("https://" + DOMAIN + "/((?:a|a)*)c");
+  ASSERT_TRUE(std::holds_alternative<url::UrlPattern>(costly));
+  const RemotePattern remote{"costly", std::get<url::UrlPattern>(costly)};
+  const std::string undecided_page = "https://" + DOMAIN + "/" + std::string(24, 'a');
+
+  PermissionSet grants;
+  grants.grants.push_back({"window.focus", {{remote, {"*"}, {}, {}}}});
+  EXPECT_EQ(check_permission(grants, "window.focus", "main", "main", undecided_page), Permission::refuse);
+  EXPECT_EQ(check_permission(grants, "window.focus", "main", "main", "https://" + DOMAIN + "/aac"),
+            Permission::allow);
+
+  PermissionSet denies = build_permission_set();
+  denies.denies.push_back({"window.focus", {{remote, {"*"}, {}, {}}}});
+  EXPECT_EQ(check_permission(denies, "window.focus", "main", "main", undecided_page), Permission::refuse);
+  EXPECT_EQ(check_permission(denies, "window.focus", "main", "main", "https://" + DOMAIN + "/b"),
+            Permission::allow);
+}
+
 TEST(LabelGlob, Matches) {
   struct Case {
     const char* glob;

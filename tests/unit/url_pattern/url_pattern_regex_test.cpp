@@ -57,7 +57,7 @@ TEST(PatternRegex, KeepsEcmaScriptMeaning) {
   for (const MatchCase& c : cases) {
     auto regex = compile_regex(c.source, c.ignore_case);
     ASSERT_TRUE(regex.has_value()) << c.source;
-    EXPECT_EQ(regex_exec(*regex, c.input).has_value(), c.matches) << c.source << " on " << c.input;
+    EXPECT_EQ(regex_exec(*regex, c.input).value.has_value(), c.matches) << c.source << " on " << c.input;
   }
 }
 
@@ -73,7 +73,7 @@ TEST(PatternRegex, RefusesWhatEcmaScriptRefuses) {
 TEST(PatternRegex, ReportsOnlyUnnamedGroups) {
   auto regex = compile_regex("^(?<x>a)(b)(?:(c))?(d)?$", false);
   ASSERT_TRUE(regex);
-  auto groups = regex_exec(*regex, "ab");
+  auto groups = regex_exec(*regex, "ab").value;
   ASSERT_TRUE(groups);
   ASSERT_EQ(groups->size(), 3u);
   EXPECT_EQ((*groups)[0], "b");
@@ -121,7 +121,7 @@ TEST(PatternRegex, NestingIsBounded) {
     auto regex = compile_regex(c.source, false);
     ASSERT_EQ(regex.has_value(), c.matches.has_value());
     if (regex) {
-      EXPECT_TRUE(regex_exec(*regex, *c.matches).has_value());
+      EXPECT_TRUE(regex_exec(*regex, *c.matches).value.has_value());
     }
   }
 }
@@ -160,10 +160,58 @@ TEST(PatternRegex, RepeatedAtomsKeepOnlyTheLastIterationsCaptures) {
   for (const GroupsCase& c : cases) {
     auto regex = compile_regex(c.source, false);
     ASSERT_TRUE(regex.has_value()) << c.source;
-    auto groups = regex_exec(*regex, c.input);
+    auto groups = regex_exec(*regex, c.input).value;
     ASSERT_TRUE(groups.has_value()) << c.source << " on " << c.input;
     EXPECT_EQ(*groups, c.groups) << c.source << " on " << c.input;
   }
+}
+
+// Every match may take only so many of the engine's steps. One that would
+// backtrack exponentially ends undecided, which is no match; the same
+// expression still decides where it needs little work.
+TEST(PatternRegex, MatchThatNeedsTooMuchWorkIsUndecided) {
+  auto regex = compile_regex("^(?:a|a)*c$", false);
+  ASSERT_TRUE(regex);
+  const std::string many_a(24, 'a');
+  auto exhausted = regex_exec(*regex, many_a);
+  EXPECT_FALSE(exhausted.value);
+  EXPECT_TRUE(exhausted.undecided);
+  auto quick = regex_exec(*regex, many_a + "c");
+  EXPECT_TRUE(quick.value);
+  EXPECT_FALSE(quick.undecided);
+}
+
+// A pattern with a group per "*" in its protocol, tried against each special
+// scheme while compiling, once took minutes; it now fails to compile, saying
+// why. A costly pathname compiles, but cannot match.
+TEST(UrlPattern, CostlyPatternsFailOrMatchNothing) {
+  const std::string stars(31, '*');
+  const std::string protocols[] = {
+      stars + "il:**\x90\x90\x90**(foo)*))",
+      stars + "il:**(foo)",
+  };
+  for (const std::string& text : protocols) {
+    auto compiled = compile_pattern(text);
+    ASSERT_TRUE(std::holds_alternative<PatternError>(compiled)) << text;
+    EXPECT_EQ(std::get<PatternError>(compiled).message, UNDECIDED_PROTOCOL_ERROR) << text;
+  }
+  UrlPatternInit init;
+  init.protocol = stars + "il";
+  auto compiled = compile_pattern(init);
+  ASSERT_TRUE(std::holds_alternative<PatternError>(compiled));
+  EXPECT_EQ(std::get<PatternError>(compiled).message, UNDECIDED_PROTOCOL_ERROR);
+
+  auto costly = compile_pattern("https://example.com/((?:a|a)*)c");
+  ASSERT_TRUE(std::holds_alternative<UrlPattern>(costly));
+  const UrlPattern& pattern = std::get<UrlPattern>(costly);
+  const std::string many_a(24, 'a');
+  auto page = parse("https://example.com/" + many_a);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(test(pattern, *page), MatchOutcome::undecided);
+  EXPECT_FALSE(exec(pattern, *page));
+  // Another component that does not match decides.
+  EXPECT_EQ(test(pattern, *parse("https://example.org/" + many_a)), MatchOutcome::no_match);
+  EXPECT_EQ(test(pattern, *parse("https://example.com/" + many_a + "c")), MatchOutcome::match);
 }
 
 TEST(UrlPattern, CompiledOnceMatchesFromManyThreads) {
