@@ -23,8 +23,8 @@ function paths({ domain, foreign }) {
       <map name="elsewhere-map"><area id="map-area" shape="rect" coords="0,0,240,32"
         href="https://${foreign}/page?via=area" alt="Elsewhere"></map></p>
     <p><span id="shadow-host"></span></p>
-    <p><a id="form-link" href="https://${foreign}/page?via=form-link"><form id="named-form"
-      style="display:inline">A link around a form</form></a><input name="parentNode" form="named-form" hidden></p>
+    <div><a id="form-link" href="https://${foreign}/page?via=form-link"><form id="named-form"
+      style="display:inline">A link around a form</form></a><input name="parentNode" form="named-form" hidden></div>
     <form id="elsewhere-form" action="https://${foreign}/page">
       <input type="hidden" name="via" value="form"><button id="elsewhere-submit">Search ${foreign}</button>
     </form>
