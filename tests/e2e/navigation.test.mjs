@@ -69,13 +69,16 @@ describe('a user\'s way to another site', () => {
   let frame;
 
   before(async () => {
-    ({ shell, main: page, window } = await startShellOnScreen());
+    ({ shell, window } = await startShellOnScreen());
   });
 
-  // The paths page, loaded afresh by the page there now, with its foreign frame.
+  // The paths page, loaded afresh by the page the window shows now (the last
+  // top-level page to report itself, or to come back from the engine's cache:
+  // its frames come back too), with its foreign frame.
   async function paths() {
+    const shown = site.all((e) => (e.type === 'hello' || e.type === 'restored') && e.top, shell.since).at(-1);
     const since = site.mark();
-    await page.fire(`location.assign(${JSON.stringify(PATHS)})`);
+    await pageOf(shown).fire(`location.assign(${JSON.stringify(PATHS)})`);
     page = await nextPage('/paths', since);
     frame = pageOf(await site.waitFor((e) => e.type === 'hello' && !e.top && e.path === '/top-link',
       { since, what: 'the foreign frame' }));
@@ -131,8 +134,7 @@ describe('a user\'s way to another site', () => {
     await paths();
     const since = site.mark();
     await dragFromElsewhere('link', `https://${DOMAIN}/about`, await spot(page, window, "document.querySelector('h2')"));
-    page = pageOf(await site.waitFor((e) => e.type === 'hello' && e.top && e.path === '/about',
-      { since, what: 'the about page' }));
+    await site.waitFor((e) => e.type === 'hello' && e.top && e.path === '/about', { since, what: 'the about page' });
     assert.deepEqual(opened(since), []);
   });
 
@@ -141,10 +143,14 @@ describe('a user\'s way to another site', () => {
     const file = join(process.env.SANDBOX_DIR, 'dropped.html');
     writeFileSync(file, '<!doctype html><title>dropped</title><p>A local file</p>');
     const since = site.mark();
-    await dragFromElsewhere('file', file, await spot(page, window, "document.querySelector('h2')"));
-    // The host has handled the drop's navigation by the time a later call of
-    // the page's comes back.
-    assert.deepEqual(await openedAfter(page, since), [], 'nothing handed out');
+    const heading = await spot(page, window, "document.querySelector('h2')");
+    await dragFromElsewhere('file', file, heading);
+    // The engine asks about a view's navigations in turn: once the next
+    // drop's has been answered, the file's was long before.
+    await dragFromElsewhere('link', elsewhere('after-file'), heading);
+    await site.waitFor((e) => e.type === 'opened' && e.argv.includes(elsewhere('after-file')),
+      { since, what: 'the next drop' });
+    assert.deepEqual(await openedAfter(page, since), [[elsewhere('after-file')]], 'the file was not handed out');
     assert.equal(await page.act('return location.href'), PATHS);
   });
 
@@ -201,8 +207,8 @@ describe('a user\'s way to another site', () => {
       // Back from the engine's cache, or loaded again.
       const returned = await site.waitFor((e) => (e.type === 'restored' && e.client === page.client) ||
         (e.type === 'hello' && e.top && e.path === '/paths'), { since: leaving, what: 'the way back' });
-      page = returned.type === 'restored' ? page : pageOf(returned);
-      await untilRead(() => page.act('return location.href'), (href) => href === PATHS, 'the page shown');
+      await untilRead(() => pageOf(returned.type === 'restored' ? page : returned).act('return location.href'),
+        (href) => href === PATHS, 'the page shown');
     });
   }
 });
