@@ -36,7 +36,8 @@ function paths({ domain, foreign }) {
   </section>
   <section class="card">
     <h2>Sign in elsewhere</h2>
-    <p><button id="script-signin" onclick="location.href = 'https://${foreign}/page?via=script'">Sign in with ${foreign}</button></p>
+    <p><button id="script-signin" onclick="location.href = 'https://${foreign}/page?via=script'">Sign in
+      with ${foreign}</button></p>
     <p><a id="redirect-signin" href="/signin-elsewhere">Sign in through the server</a></p>
     <p><a id="own-link" href="https://${domain}/about">About</a></p>
   </section>

@@ -15,7 +15,8 @@ constexpr std::array<std::string_view, 2> LOCAL_HOSTS = {"localhost", "127.0.0.1
 
 // `host` is `name` or one of its subdomains.
 bool is_within(std::string_view host, std::string_view name) {
-  return host == name || (host.size() > name.size() && host.ends_with(name) && host[host.size() - name.size() - 1] == '.');
+  return host == name ||
+         (host.size() > name.size() && host.ends_with(name) && host[host.size() - name.size() - 1] == '.');
 }
 
 bool is_local_host(std::string_view host) {

@@ -50,7 +50,8 @@ async function dragFromElsewhere(kind, what, to) {
     pointer.moveTo(start.x, start.y);
     pointer.down();
     for (let step = 1; step <= 20; step += 1) {
-      pointer.moveTo(Math.round(start.x + (to.x - start.x) * step / 20), Math.round(start.y + (to.y - start.y) * step / 20));
+      pointer.moveTo(Math.round(start.x + (to.x - start.x) * step / 20),
+        Math.round(start.y + (to.y - start.y) * step / 20));
     }
     await until(() => said.includes('accepted'), { what: 'the view to take the drag' });
     pointer.moveTo(to.x + 1, to.y);
@@ -133,7 +134,8 @@ describe('a user\'s way to another site', () => {
   test('a dropped own link loads in the window', async () => {
     await paths();
     const since = site.mark();
-    await dragFromElsewhere('link', `https://${DOMAIN}/about`, await spot(page, window, "document.querySelector('h2')"));
+    const heading = await spot(page, window, "document.querySelector('h2')");
+    await dragFromElsewhere('link', `https://${DOMAIN}/about`, heading);
     await site.waitFor((e) => e.type === 'hello' && e.top && e.path === '/about', { since, what: 'the about page' });
     assert.deepEqual(opened(since), []);
   });

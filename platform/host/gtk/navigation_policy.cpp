@@ -49,10 +49,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (!uri) return FALSE;
-  const NavigationRoute route = route_navigation({.url = uri,
-                                                  .cause = cause_of(action, routes),
-                                                  .user_gesture = bool(webkit_navigation_action_is_user_gesture(action)),
-                                                  .redirect = bool(webkit_navigation_action_is_redirect(action))});
+  const Navigation navigation{.url = uri,
+                              .cause = cause_of(action, routes),
+                              .user_gesture = bool(webkit_navigation_action_is_user_gesture(action)),
+                              .redirect = bool(webkit_navigation_action_is_redirect(action))};
+  const NavigationRoute route = route_navigation(navigation);
   if (route == NavigationRoute::load) return FALSE;
   if (route == NavigationRoute::outside) (*routes.open_foreign_link)(uri);
   webkit_policy_decision_ignore(decision);
