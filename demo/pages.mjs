@@ -3,6 +3,7 @@
 // loads the shared reporter and driver.
 import { capabilities, download } from './capabilities.mjs';
 import { extras } from './extras.mjs';
+import { navigationPages } from './navigation.mjs';
 import { strictPolicy } from './strict-policy.mjs';
 
 export const ROOMS = [
@@ -253,6 +254,8 @@ export function pages({ host, path, search, user, userAgent, domain, foreign }) 
     return { html: capabilities({ host, domain, foreign, frames: search.get('frames'), page }) };
   }
   if (path.startsWith('/download/')) return download({ path, search });
+  const navigation = navigationPages({ host, path, domain, foreign });
+  if (navigation) return navigation;
   const service = host === domain || host.endsWith('.' + domain);
   if (service) {
     if (path === '/') return { redirect: '/desktop?is_desktop_app=true&lang=ar' };

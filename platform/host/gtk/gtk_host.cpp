@@ -6,6 +6,7 @@
 #include "platform/host/gtk/ipc_protocol.hpp"
 #include "platform/host/gtk/local_page_view.hpp"
 #include "platform/host/gtk/local_scheme.hpp"
+#include "platform/host/gtk/navigation_policy.hpp"
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/offline_page.hpp"
 #include "platform/host/gtk/pointer_press.hpp"
@@ -269,6 +270,7 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   entry->signals.connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
   entry->signals.connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   refuse_new_windows(view, hooks_.open_foreign_link, entry->signals);
+  route_user_navigations(view, hooks_.open_foreign_link, entry->signals);
   drop_unparsable_navigations(view);
   bind_window_keys(window, view);
   recover_from_crashes(view, request.label);

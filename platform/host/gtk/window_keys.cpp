@@ -6,12 +6,13 @@ namespace varnel::host::gtk {
 
 namespace {
 
-enum class Action { none, zoom_in, zoom_out, zoom_reset, print, reload, inspect };
+enum class Action { none, zoom_in, zoom_out, zoom_reset, print, reload, back, inspect };
 
 Action action_for(guint keyval, GdkModifierType state) {
   const GdkModifierType mods = GdkModifierType(state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK));
   const guint key = gdk_keyval_to_lower(keyval);
   if (mods == 0 && key == GDK_KEY_F5) return Action::reload;
+  if (mods == GDK_ALT_MASK && (key == GDK_KEY_Left || key == GDK_KEY_KP_Left)) return Action::back;
   if (!(mods & GDK_CONTROL_MASK) || (mods & GDK_ALT_MASK)) return Action::none;
   // Plus sits on a shifted key on most layouts: Ctrl+= counts as Ctrl+plus.
   switch (key) {
@@ -41,6 +42,9 @@ void run(Action action, GtkWindow* window, WebKitWebView* view) {
     case Action::zoom_out: webkit_web_view_set_zoom_level(view, zoom_out(webkit_web_view_get_zoom_level(view))); break;
     case Action::zoom_reset: webkit_web_view_set_zoom_level(view, 1.0); break;
     case Action::reload: webkit_web_view_reload(view); break;
+    case Action::back:
+      if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+      break;
     case Action::print: {
       WebKitPrintOperation* operation = webkit_print_operation_new(view);
       webkit_print_operation_run_dialog(operation, window);
@@ -66,6 +70,14 @@ gboolean on_scroll(GtkEventControllerScroll* scroll, double, double dy, gpointer
   return TRUE;
 }
 
+// The mouse's back button, as X numbers it.
+constexpr guint BACK_BUTTON = 8;
+
+void on_back_button(GtkGestureClick* click, int, double, double, gpointer view) {
+  gtk_gesture_set_state(GTK_GESTURE(click), GTK_EVENT_SEQUENCE_CLAIMED);
+  run(Action::back, nullptr, WEBKIT_WEB_VIEW(view));
+}
+
 } // namespace
 
 void bind_window_keys(GtkWindow* window, WebKitWebView* view) {
@@ -82,6 +94,12 @@ void bind_window_keys(GtkWindow* window, WebKitWebView* view) {
   gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
   g_signal_connect_object(wheel, "scroll", G_CALLBACK(on_scroll), view, GConnectFlags{});
   gtk_widget_add_controller(GTK_WIDGET(window), wheel);
+
+  GtkGesture* back = gtk_gesture_click_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(back), BACK_BUTTON);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(back), GTK_PHASE_CAPTURE);
+  g_signal_connect_object(back, "pressed", G_CALLBACK(on_back_button), view, GConnectFlags{});
+  gtk_widget_add_controller(GTK_WIDGET(window), GTK_EVENT_CONTROLLER(back));
 }
 
 } // namespace varnel::host::gtk

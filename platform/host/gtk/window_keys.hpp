@@ -1,5 +1,7 @@
 // A browser's keys in every window: zoom (keys and Ctrl+wheel), print,
-// reload, and the inspector in a debug build.
+// reload, back (Alt+Left and the mouse's back button: the way back from
+// another site a sign-in or a redirect took the window to), and the
+// inspector in a debug build.
 #pragma once
 
 #include <webkit/webkit.h>
