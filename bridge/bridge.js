@@ -42,8 +42,16 @@
       host.endsWith(SERVICE_SUFFIX);
   }
 
+  // A room is a page of the service over TLS; plain HTTP only from a
+  // developer's local server. The shell holds the same rule.
+  function isRoomScheme(target) {
+    return target.protocol === 'https:' ||
+      (target.protocol === 'http:' && (target.hostname === 'localhost' || target.hostname === '127.0.0.1'));
+  }
+
   // The payload carries the resolved address: the shell parses it without a
-  // base, so a relative one would open no window.
+  // base, so a relative one would open no window. An own host's name on any
+  // other scheme (a local file, the shell's own origin, plain HTTP) goes nowhere.
   function openUrl(url) {
     if (!url) return;
     var target;
@@ -52,8 +60,11 @@
     } catch (err) {
       return;
     }
-    emitEvent(isOwnHost(target.hostname) ? 'tesk-open-window' : 'tesk-open-external',
-      { url: target.href });
+    if (!isOwnHost(target.hostname)) {
+      emitEvent('tesk-open-external', { url: target.href });
+    } else if (isRoomScheme(target)) {
+      emitEvent('tesk-open-window', { url: target.href });
+    }
   }
 
   function winAction(action) {
