@@ -3,6 +3,7 @@
 // loads the shared reporter and driver.
 import { capabilities, download } from './capabilities.mjs';
 import { extras } from './extras.mjs';
+import { stuck } from './stuck.mjs';
 
 export const ROOMS = [
   ['general', 'General', 'Announcements and hellos'],
@@ -260,6 +261,7 @@ export function pages({ host, path, search, user, userAgent, domain, foreign }) 
     // Starts dark, as a page restored from a dark session would.
     if (path === '/probe') return { html: page({ title: 'probe', htmlClass: 'dark keep', body: '<p>probe</p>' }) };
     if (path === '/extras') return { html: extras({ foreign }) };
+    if (path === '/stuck') return { html: stuck() };
     // The engine keeps no page served with no-store in its back/forward cache.
     if (path === '/kept') {
       return { html: plain({ title: 'kept', text: 'A page the engine may keep' }), headers: { 'cache-control': 'no-cache' } };
