@@ -110,7 +110,8 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   switch (on_renderer_crash(window->crashes, std::chrono::steady_clock::now())) {
     case CrashResponse::reload:
       write_error_line(message, "reloading the page");
-      if (const char* uri = webkit_web_view_get_uri(view); uri && *uri) {
+      // Before its first page the view has nothing to reload.
+      if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view))) {
         webkit_web_view_reload(view);
       } else {
         webkit_web_view_load_uri(view, address.c_str());
