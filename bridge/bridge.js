@@ -22,6 +22,26 @@
 
   function ignore() {}
 
+  // The engine's own accessors, taken before any script of the page runs. The
+  // walks below read the document through them alone: a form exposes its named
+  // controls over its built-in properties (a control named "parentNode" makes
+  // the form's parent that control, whose parent is the form again), and the
+  // page may replace any method of its prototypes.
+  var HTML_NS = 'http://www.w3.org/1999/xhtml';
+  var SVG_NS = 'http://www.w3.org/2000/svg';
+  var XLINK_NS = 'http://www.w3.org/1999/xlink';
+  var apply = Reflect.apply;
+  var NativeURL = URL;
+  var pathOf = Event.prototype.composedPath;
+  var closestOf = Element.prototype.closest;
+  var getAttributeOf = Element.prototype.getAttribute;
+  var getAttributeNSOf = Element.prototype.getAttributeNS;
+  var localNameOf = Object.getOwnPropertyDescriptor(Element.prototype, 'localName').get;
+  var namespaceOf = Object.getOwnPropertyDescriptor(Element.prototype, 'namespaceURI').get;
+  var baseURIOf = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
+  var anchorHrefOf = Object.getOwnPropertyDescriptor(HTMLAnchorElement.prototype, 'href').get;
+  var areaHrefOf = Object.getOwnPropertyDescriptor(HTMLAreaElement.prototype, 'href').get;
+
   // Never throws: a host call that fails at once becomes a rejected promise.
   function invoke(cmd, args) {
     try {
@@ -42,18 +62,29 @@
       host.endsWith(SERVICE_SUFFIX);
   }
 
+  // A room is a page of the service over TLS; plain HTTP only from a
+  // developer's local server. The shell holds the same rule.
+  function isRoomScheme(target) {
+    return target.protocol === 'https:' ||
+      (target.protocol === 'http:' && (target.hostname === 'localhost' || target.hostname === '127.0.0.1'));
+  }
+
   // The payload carries the resolved address: the shell parses it without a
-  // base, so a relative one would open no window.
+  // base, so a relative one would open no window. An own host's name on any
+  // other scheme (a local file, the shell's own origin, plain HTTP) goes nowhere.
   function openUrl(url) {
     if (!url) return;
     var target;
     try {
-      target = new URL(url, location.href);
+      target = new NativeURL(url, location.href);
     } catch (err) {
       return;
     }
-    emitEvent(isOwnHost(target.hostname) ? 'tesk-open-window' : 'tesk-open-external',
-      { url: target.href });
+    if (!isOwnHost(target.hostname)) {
+      emitEvent('tesk-open-external', { url: target.href });
+    } else if (isRoomScheme(target)) {
+      emitEvent('tesk-open-window', { url: target.href });
+    }
   }
 
   function winAction(action) {
@@ -153,15 +184,45 @@
     return null;
   };
 
+  // The absolute address a link element leads to: an HTML <a> or <area>, or
+  // an SVG <a>; "" for any other node and for a link without an address.
+  // Throws for what is no element (the document, the window).
+  function linkAddress(node) {
+    var space = apply(namespaceOf, node, []);
+    var name = apply(localNameOf, node, []);
+    if (space === HTML_NS && name === 'a') return apply(anchorHrefOf, node, []);
+    if (space === HTML_NS && name === 'area') return apply(areaHrefOf, node, []);
+    if (space !== SVG_NS || name !== 'a') return '';
+    var raw = apply(getAttributeOf, node, ['href']);
+    if (raw === null) raw = apply(getAttributeNSOf, node, [XLINK_NS, 'href']);
+    return raw === null ? '' : new NativeURL(raw, apply(baseURIOf, node, [])).href;
+  }
+
+  // The nearest link around the click, from the target up to the document,
+  // through open shadow roots to their hosts. The path is the engine's list,
+  // made once for the event: the walk ends with it whatever the markup says.
+  function clickedLink(event) {
+    var path = apply(pathOf, event, []);
+    for (var i = 0; i < path.length && path[i] !== document; i++) {
+      var address;
+      try {
+        address = linkAddress(path[i]);
+      } catch (err) {
+        continue;
+      }
+      if (address) return address;
+    }
+    return '';
+  }
+
   // 3. Foreign links go to the system browser; in the capture phase, so the
   // page's handlers below the document never see such a click.
   document.addEventListener('click', function (event) {
-    var node = event.target;
-    while (node && node !== document && !(node.tagName === 'A' && node.href)) node = node.parentNode;
-    if (!node || node === document) return;
+    var address = clickedLink(event);
+    if (!address) return;
     var target;
     try {
-      target = new URL(node.href, location.href);
+      target = new NativeURL(address, location.href);
     } catch (err) {
       return;
     }
@@ -171,17 +232,20 @@
     if (!target.hostname && target.protocol !== 'mailto:') return;
     event.preventDefault();
     event.stopPropagation();
-    emitEvent('tesk-open-external', { url: node.href });
+    emitEvent('tesk-open-external', { url: address });
   }, true);
 
   // 4. The windows have no frame: a primary press on the site's title bar moves
   // the window. The page still gets the press.
   document.addEventListener('mousedown', function (event) {
     if (event.which !== 1) return;
-    var target = event.target;
-    if (!target || typeof target.closest !== 'function') return;
-    if (target.closest(NO_DRAG)) return;
-    if (target.closest(DRAG_AREA)) invoke('window.begin_move').catch(ignore);
+    var inDragArea;
+    try {
+      inDragArea = !apply(closestOf, event.target, [NO_DRAG]) && apply(closestOf, event.target, [DRAG_AREA]);
+    } catch (err) {
+      return; // not an element
+    }
+    if (inDragArea) invoke('window.begin_move').catch(ignore);
   }, true);
 
   // 5. The site detects the desktop build by the user agent its scripts read;

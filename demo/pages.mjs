@@ -5,6 +5,7 @@ import { capabilities, download } from './capabilities.mjs';
 import { extras } from './extras.mjs';
 import { navigationPages } from './navigation.mjs';
 import { strictPolicy } from './strict-policy.mjs';
+import { stuck } from './stuck.mjs';
 
 export const ROOMS = [
   ['general', 'General', 'Announcements and hellos'],
@@ -265,6 +266,7 @@ export function pages({ host, path, search, user, userAgent, domain, foreign }) 
     if (path === '/probe') return { html: page({ title: 'probe', htmlClass: 'dark keep', body: '<p>probe</p>' }) };
     if (path === '/extras') return { html: extras({ foreign }) };
     if (path === '/strict-policy') return strictPolicy({ foreign });
+    if (path === '/stuck') return { html: stuck() };
     // The engine keeps no page served with no-store in its back/forward cache.
     if (path === '/kept') {
       return { html: plain({ title: 'kept', text: 'A page the engine may keep' }), headers: { 'cache-control': 'no-cache' } };

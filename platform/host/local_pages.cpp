@@ -125,4 +125,12 @@ std::string recovery_page(std::string_view url) {
               false, "Reload", url);
 }
 
+std::string stopped_answering_page(std::string_view url) {
+  return page("This page stopped answering",
+              fill("The page from %s stopped answering for several seconds, so it was ended to keep the windows "
+                   "working.",
+                   shown_host(url)),
+              false, "Reload", url);
+}
+
 } // namespace varnel::host

@@ -1,5 +1,5 @@
 // The host's own small pages, shown in a window instead of a page that could
-// not load or whose renderer keeps dying. They are plain documents with no
+// not load or whose renderer keeps dying or stopped answering. They are plain documents with no
 // origin of their own: nothing on them can reach the host.
 #pragma once
 
@@ -20,5 +20,9 @@ std::string load_failure_page(LoadFailure failure, std::string_view url);
 
 // After repeated renderer deaths: says so, with a "Reload" button for `url`.
 std::string recovery_page(std::string_view url);
+
+// After its web process stopped answering and was ended: says so, with a
+// "Reload" button for `url`.
+std::string stopped_answering_page(std::string_view url);
 
 } // namespace varnel::host

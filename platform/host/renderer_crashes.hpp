@@ -1,4 +1,4 @@
-// What a window does when its web process dies.
+// What a window does when its web process dies or stops answering.
 #pragma once
 
 #include <chrono>
@@ -7,6 +7,11 @@
 namespace varnel::host {
 
 enum class CrashResponse { reload, show_recovery_page };
+
+// How long a web process that the engine reports as not answering (itself
+// after a few seconds with no answer) gets before it is ended. A page that
+// loops holds every window its process serves, the shell's input with them.
+inline constexpr std::chrono::seconds UNANSWERED_LIMIT{5};
 
 // One window's renderer deaths, for its whole life.
 struct RendererCrashes {

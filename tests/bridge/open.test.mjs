@@ -31,13 +31,12 @@ describe('own-host rule, through window.open on a service page', () => {
   // [address given, route, absolute address expected in the payload]
   const rows = [
     [`https://${D}/room/1`, OWN, `https://${D}/room/1`],
-    [`http://${D}:8080/x`, OWN, `http://${D}:8080/x`],
-    [`ftp://${D}/file`, OWN, `ftp://${D}/file`],
     [`https://chat.${D}/`, OWN, `https://chat.${D}/`],
     [`https://a.b.c.${D}/r`, OWN, `https://a.b.c.${D}/r`],
     [`https://CHAT.${D.toUpperCase()}/Room`, OWN, `https://chat.${D}/Room`],
     [`https://bücher.${D}/`, OWN, `https://xn--bcher-kva.${D}/`],
     ['https://localhost:3000/room/2', OWN, 'https://localhost:3000/room/2'],
+    ['http://localhost:3000/room/2', OWN, 'http://localhost:3000/room/2'],
     ['http://127.0.0.1/', OWN, 'http://127.0.0.1/'],
     ['http://0x7f.0.0.1:81/', OWN, 'http://127.0.0.1:81/'],
     [`https://not${D}/`, FOREIGN, `https://not${D}/`],
@@ -57,6 +56,23 @@ describe('own-host rule, through window.open on a service page', () => {
       const { result, calls } = await open(address);
       assert.equal(result, null);
       assert.deepEqual(calls, [emitted(route, url)]);
+    });
+  }
+
+  // An own host's name opens a room over TLS only, or over plain HTTP from a
+  // local server; on any other scheme it goes nowhere, not even out.
+  const nowhere = [
+    `http://${D}/room/plain`,
+    `http://chat.${D}:8080/x`,
+    `ftp://${D}/file`,
+    'file://127.0.0.1/home/user/Downloads/page.html#x',
+    'file://localhost/etc/hosts',
+    'varnel://localhost/index.html',
+    `wss://${D}/socket`,
+  ];
+  for (const address of nowhere) {
+    test(`${address} -> nothing`, async () => {
+      assert.deepEqual(await open(address), { result: null, calls: [] });
     });
   }
 

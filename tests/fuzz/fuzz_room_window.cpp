@@ -46,7 +46,8 @@ void check_windows(host::testing::TestHost& host) {
     auto window = host.window(label);
     check(window.has_value());
     auto address = url::parse(window->url);
-    check(address.has_value() && is_room_host(address->host.value_or("")));
+    check(address.has_value() && is_room_scheme(address->scheme, address->host.value_or("")) &&
+          is_room_host(address->host.value_or("")));
     check(label == "room-" + room_id_from_path(*address));
   }
   check(rooms <= MAX_ROOM_WINDOWS);
@@ -64,7 +65,9 @@ std::optional<std::string> requested_label(std::string_view payload) {
   if (!request) return std::nullopt;
   auto address = url::parse(request->url + (request->url.find('?') == std::string::npos ? "?" : "&") +
                             std::string(DESKTOP_QUERY));
-  if (!address || !is_room_host(address->host.value_or(""))) return std::nullopt;
+  if (!address) return std::nullopt;
+  const std::string host = address->host.value_or("");
+  if (!is_room_scheme(address->scheme, host) || !is_room_host(host)) return std::nullopt;
   return "room-" + room_id_from_path(*address);
 }
 

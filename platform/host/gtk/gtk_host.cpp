@@ -273,7 +273,7 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   route_user_navigations(view, hooks_.open_foreign_link, entry->signals);
   drop_unparsable_navigations(view);
   bind_window_keys(window, view);
-  recover_from_crashes(view, request.label);
+  recover_from_crashes(view, request.label, request.url);
   show_load_failures(view, request.label);
   windows_.push_back(std::move(entry));
 

@@ -4,6 +4,7 @@
 #include "platform/url/url.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,20 +23,35 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> CONTENT_T
     {".txt", "text/plain"},
 }};
 
-void fail(WebKitURISchemeRequest* request, const char* message) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
+// One answer for every refusal: a page that may not read the assets learns
+// nothing of which ones exist.
+void fail(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
+}
+
+bool parses_as_local(const char* address) {
+  auto parsed = address ? url::parse(address) : std::nullopt;
+  return parsed && is_local_content(*parsed);
+}
+
+// The engine keeps remote pages from loading the scheme with fetch or in a
+// frame, not with a synchronous XMLHttpRequest: only a view that shows local
+// content itself is answered.
+bool asked_by_local_content(WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  return view && parses_as_local(webkit_web_view_get_uri(view));
 }
 
 void answer(WebKitURISchemeRequest* request, gpointer data) {
   const AssetTable& assets = *static_cast<const AssetTable*>(data);
   auto address = url::parse(webkit_uri_scheme_request_get_uri(request));
-  if (!address || !is_local_content(*address)) return fail(request, "not the local origin");
+  if (!address || !is_local_content(*address) || !asked_by_local_content(request)) return fail(request);
   std::string path = address->pathname();
   if (path == "/") path = "/index.html";
   auto bytes = read_asset(assets, path);
-  if (!bytes) return fail(request, "no such asset");
+  if (!bytes) return fail(request);
 
   GBytes* body = g_bytes_new(bytes->data(), bytes->size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);

@@ -9,8 +9,9 @@
 
 namespace varnel::host::gtk {
 
-// Registers the scheme as secure and local (remote pages cannot load from
-// it) and answers its requests from `assets`; `assets` must outlive `context`.
+// Registers the scheme as secure and local and answers its requests from
+// `assets`, for views that show local content only: every other request fails
+// as an absent asset does. `assets` must outlive `context`.
 void serve_packaged_assets(WebKitWebContext* context, AssetTable assets);
 
 // The content type for an asset path, by its extension.

@@ -36,11 +36,13 @@ TEST(LocalPages, CertificateFailureHasNoWayPast) {
   }
 }
 
-TEST(LocalPages, RecoveryPageReloadsTheAddress) {
-  const std::string html = recovery_page("https://chat.orvane.app/room/general");
-  EXPECT_THAT(html, HasSubstr(">Reload</button>"));
-  EXPECT_THAT(html, HasSubstr(R"(data-address="https://chat.orvane.app/room/general")"));
-  EXPECT_THAT(html, HasSubstr("<b>chat.orvane.app</b>"));
+TEST(LocalPages, RecoveryPagesReloadTheAddress) {
+  for (const std::string& html : {recovery_page("https://chat.orvane.app/room/general"),
+                                  stopped_answering_page("https://chat.orvane.app/room/general")}) {
+    EXPECT_THAT(html, HasSubstr(">Reload</button>"));
+    EXPECT_THAT(html, HasSubstr(R"(data-address="https://chat.orvane.app/room/general")"));
+    EXPECT_THAT(html, HasSubstr("<b>chat.orvane.app</b>"));
+  }
 }
 
 // A failed address is the page's text: it must not become markup or code on
@@ -58,7 +60,7 @@ TEST(LocalPages, HostileAddressStaysText) {
     SCOPED_TRACE(c.name);
     for (const std::string& html : {load_failure_page(LoadFailure::server_unreachable, c.address),
                                     load_failure_page(LoadFailure::certificate, c.address),
-                                    recovery_page(c.address)}) {
+                                    recovery_page(c.address), stopped_answering_page(c.address)}) {
       EXPECT_THAT(html, Not(HasSubstr("<script>alert")));
       EXPECT_THAT(html, Not(HasSubstr("<img")));
       EXPECT_THAT(html, Not(HasSubstr("'onmouseover")));

@@ -90,19 +90,64 @@ TEST(IsRoomHost, EntriesAndTheirSubdomainsOnly) {
   }
 }
 
+TEST(IsRoomScheme, TlsEverywherePlainHttpOnlyOnLoopback) {
+  const std::string domain(SERVICE_DOMAIN);
+  struct Case {
+    std::string scheme;
+    std::string host;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"https", domain, true},
+      {"https", "chat." + domain, true},
+      {"https", "localhost", true},
+      {"http", "localhost", true},
+      {"http", "app.localhost", true},
+      {"http", "127.0.0.1", true},
+      {"http", "x.127.0.0.1", true},
+      {"http", domain, false},
+      {"http", "chat." + domain, false},
+      {"http", "localhost." + domain, false},
+      {"http", "evillocalhost", false},
+      {"http", "127.0.0.2", false},
+      {"file", "127.0.0.1", false},
+      {"file", "localhost", false},
+      {"varnel", "localhost", false},
+      {"wss", "localhost", false},
+      {"ftp", domain, false},
+      {"HTTPS", domain, false}, // the parser lower-cases; the test itself is exact
+      {"", domain, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scheme + "://" + c.host);
+    EXPECT_EQ(is_room_scheme(c.scheme, c.host), c.accepted);
+  }
+}
+
 // Each address in a fresh shell: either a window room-abc opens with no line
 // on standard error, or nothing at all happens.
-TEST(OpenRoomWindow, HostRuleOnParsedAddresses) {
+TEST(OpenRoomWindow, SchemeAndHostRuleOnParsedAddresses) {
+  const std::string domain(SERVICE_DOMAIN);
   const std::pair<std::string, bool> cases[] = {
       {SITE + "/room/abc", true},
-      {"http://chat." + std::string(SERVICE_DOMAIN) + ":8443/room/abc", true},
-      {"https://" + std::string("CHAT.") + std::string(SERVICE_DOMAIN) + "/room/abc", true},
+      {"https://chat." + domain + ":8443/room/abc", true},
+      {"https://" + std::string("CHAT.") + domain + "/room/abc", true},
+      {"HTTPS://" + domain + "/room/abc", true},
       {"http://localhost:3000/room/abc", true},
       {"http://app.localhost/room/abc", true},
       {"http://127.0.0.1/room/abc", true},
       {"http://127.1/room/abc", true},
       {"http://0x7f.0.0.1/room/abc", true},
-      {"wss://localhost/room/abc", true}, // any scheme
+      {"https://localhost/room/abc", true},
+      // An own host's name on another scheme, or plain HTTP off the loopback.
+      {"http://" + domain + "/room/abc", false},
+      {"http://chat." + domain + ":8443/room/abc", false},
+      {"file://127.0.0.1/home/user/Downloads/room/abc.html", false},
+      {"file://localhost/room/abc", false},
+      {"varnel://localhost/room/abc", false},
+      {"wss://localhost/room/abc", false},
+      {"ftp://" + domain + "/room/abc", false},
+      {"blob:https://" + domain + "/room/abc", false},
       {"https://evil-" + std::string(SERVICE_DOMAIN) + "/room/abc", false},
       {"https://localhost./room/abc", false},
       {"https://user@evil.test/room/abc", false},
