@@ -99,6 +99,18 @@ describe('foreign links', () => {
     assert.deepEqual(await openedAfter(main, since), [[url]]);
   });
 
+  test('a clicked link of another scheme with no host, as a chat message carries an address, asks first too',
+    async () => {
+      const since = site.mark();
+      const url = `${TEST_SCHEME}:someone@chat.example`;
+      await addLink(main, 'hostless-scheme-link', url);
+      await clickElement(main, window, '#hostless-scheme-link');
+      assert.equal(await answerQuestion(shell, 'alt+o'), QUESTION);
+      await site.waitFor((e) => e.type === 'opened' && e.argv.includes(url), { since, what: 'the default handler' });
+      assert.deepEqual(await openedAfter(main, since), [[url]]);
+      assert.equal(shell.windows().length, 1, 'no room window');
+    });
+
   const refusals = [['Cancel', 'alt+c'], ['Escape', 'Escape'], ['Enter on the default button', 'Return'],
     ['closing the dialog', 'alt+F4']];
   for (const [how, keys] of refusals) {
