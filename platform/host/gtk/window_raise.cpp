@@ -3,6 +3,7 @@
 #include "xdg-activation-v1-client-protocol.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <gdk/wayland/gdkwayland.h>
 #include <gdk/x11/gdkx.h>
@@ -266,6 +267,24 @@ void want_attention(GtkWindow* window, Raising* raising) {
   }
 }
 
+// X11: whether a window of another program has the focus, as the window
+// manager says. None has when the shell's own last window went (minimised by
+// its page, say): bringing one back then takes nothing from anybody.
+bool x11_other_program_focused(GdkDisplay* gdk_display) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const bool read = XGetWindowProperty(display, DefaultRootWindow(display),
+                                       XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW,
+                                       &type, &format, &count, &left, &data) == Success;
+  const bool focused = read && data && type == XA_WINDOW && count == 1 && *reinterpret_cast<Window*>(data) != None;
+  if (data) XFree(data);
+  return focused;
+}
+
 // X11: the time of the user's latest input to the shell, never a fresh one,
 // so that a window manager that guards the focus can still refuse.
 void present_for_last_input(GtkWindow* window) {
@@ -298,8 +317,12 @@ void start_window_raising(GdkDisplay* display) {
 }
 
 void raise_window(GtkWindow* window) {
-  Raising* raising = raising_of(gtk_widget_get_display(GTK_WIDGET(window)));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  Raising* raising = raising_of(display);
   GtkWindow* focused = focused_window(window);
+  if (!focused && GDK_IS_X11_DISPLAY(display) && !x11_other_program_focused(display)) {
+    return present_for_last_input(window);
+  }
   if (!focused) return want_attention(window, raising);
   if (focused == window) return;
   wl_surface* from = raising && raising->activation ? surface_of(focused) : nullptr;
