@@ -72,7 +72,14 @@ endif
 test-packages: build
 	packaging/test-packages
 
-test: test-plain test-asan test-tsan test-fuzz test-packages
+# Each part in turn, with the time it took.
+TEST_PARTS := test-plain test-asan test-tsan test-fuzz test-packages
+test:
+	@for part in $(TEST_PARTS); do \
+	  start=$$(date +%s); \
+	  $(MAKE) --no-print-directory $$part || exit 1; \
+	  echo "make test: $$part passed in $$(( $$(date +%s) - start )) s"; \
+	done
 
 # Figures only, nothing asserted: parsing and decoding, the bridge in Chromium,
 # then the shell against chromium --app and a minimal WebKitGTK program on the
