@@ -300,18 +300,24 @@ describe('downloads against the end of the program', () => {
     const shown = service.shown().length;
     await here.fire("downloadHere('/download/whole.bin?hold=whole')");
     await site.waitFor((e) => e.type === 'download-held' && e.token === 'whole', { since, what: 'half the file' });
-    await until(() => partials(folder, 'whole.bin').length, { what: 'the partial file' });
+    // The engine's own file beside ours: the engine has its destination, and
+    // needs nothing more of the program to complete the file.
+    await until(() => partials(folder, 'whole.bin').some((n) => n.endsWith('.wkdownload')),
+      { what: "the engine's file" });
     // The engine completes the file while the program is stopped, so that
     // the signal to end arrives before the word that it finished.
     const bytes = downloadBytes('whole.bin');
     shell.proc.kill('SIGSTOP');
-    await site.finish('whole');
-    await until(() => {
-      const names = partials(folder, 'whole.bin');
-      return names.length === 1 && statSync(join(folder, names[0])).size === bytes.length;
-    }, { what: 'the engine to complete the file' });
-    shell.proc.kill('SIGTERM');
-    shell.proc.kill('SIGCONT');
+    try {
+      await site.finish('whole');
+      await until(() => {
+        const names = partials(folder, 'whole.bin');
+        return names.length === 1 && statSync(join(folder, names[0])).size === bytes.length;
+      }, { what: 'the engine to complete the file' });
+      shell.proc.kill('SIGTERM');
+    } finally {
+      shell.proc.kill('SIGCONT');
+    }
     assert.deepEqual(await shell.exited, { code: null, signal: 'SIGTERM' });
     assert.deepEqual(readdirSync(folder), ['whole.bin']);
     assert.deepEqual(readFileSync(join(folder, 'whole.bin')), bytes);

@@ -38,7 +38,11 @@ const running = new Set();
 let profiles = 0;
 
 after(async () => {
-  await Promise.all([...running].map((shell) => shell.stop()));
+  // A shell that does not end when told must not outlive its test file: its
+  // window would stay on the screen, under the next file's pointer and keys.
+  await Promise.all([...running].map((shell) => Promise.race([shell.stop(),
+    new Promise((resolve) => { setTimeout(resolve, 10000).unref(); })])));
+  for (const shell of running) shell.proc.kill('SIGKILL');
   screen.close();
   pointer?.close?.();
   site.close();
@@ -141,6 +145,8 @@ export function startShell({ profile = newProfile(), env = {}, command = asShell
     async stop() {
       if (status) return status;
       shell.proc.kill('SIGTERM');
+      // A test may have left it stopped.
+      shell.proc.kill('SIGCONT');
       return shell.exited;
     },
   };
