@@ -119,3 +119,25 @@ export function sessionCalls(page) {
 }
 
 export const emitted = (event, url) => ({ cmd: 'event.emit', args: { event, payload: { url } } });
+
+// Puts `html` into the page's #area, runs `build` there, and activates #t: with
+// `key` pressed on it, or a click at its middle while `modifiers` are held.
+// The pointer is driven directly: Playwright's own checks before page.click
+// walk up parentNode, which a form's named control may shadow.
+export async function activateRow(page, { html, build, modifiers = [], key }) {
+  await page.evaluate((markup) => {
+    document.getElementById('area').innerHTML = markup;
+    seen.length = 0;
+    window.lastClick = null;
+  }, html);
+  if (build) await page.evaluate(build);
+  if (key) {
+    await page.focus('#t');
+    await page.keyboard.press(key);
+    return;
+  }
+  const box = await page.locator('#t').boundingBox();
+  for (const modifier of modifiers) await page.keyboard.down(modifier);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  for (const modifier of modifiers) await page.keyboard.up(modifier);
+}

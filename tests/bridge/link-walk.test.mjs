@@ -3,7 +3,7 @@
 // shadow roots, and a page that replaces what the walk reads.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { SERVICE_DOMAIN as D, bridgeContext, emitted, launchBrowser, startSite, takeCalls } from './harness.mjs';
+import { SERVICE_DOMAIN as D, activateRow, bridgeContext, emitted, launchBrowser, startSite, takeCalls } from './harness.mjs';
 
 const FOREIGN = 'tesk-open-external';
 
@@ -34,24 +34,9 @@ after(async () => {
   await site?.close();
 });
 
-// Puts `html` into the page, runs `build` there, clicks #t at its middle (or
-// activates it with Enter) and reports what the page and the host saw.
-// Playwright's own checks before page.click walk up parentNode, so the pointer
-// is driven directly.
-async function clickRow({ html, build, key }) {
-  await page.evaluate((markup) => {
-    document.getElementById('area').innerHTML = markup;
-    seen.length = 0;
-    window.lastClick = null;
-  }, html);
-  if (build) await page.evaluate(build);
-  if (key) {
-    await page.focus('#t');
-    await page.keyboard.press(key);
-  } else {
-    const box = await page.locator('#t').boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  }
+// Activates the row's #t and reports what the page and the host saw.
+async function clickRow(row) {
+  await activateRow(page, row);
   const state = await page.evaluate(() => ({ seen, handled: Boolean(lastClick) }));
   return { ...state, calls: await takeCalls(page) };
 }

@@ -1,7 +1,7 @@
 // Link clicks: foreign links go to the host, own links stay the page's.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { SERVICE_DOMAIN as D, bridgeContext, emitted, launchBrowser, sessionCalls, startSite, takeCalls } from './harness.mjs';
+import { SERVICE_DOMAIN as D, activateRow, bridgeContext, emitted, launchBrowser, sessionCalls, startSite, takeCalls } from './harness.mjs';
 
 const FOREIGN = 'tesk-open-external';
 
@@ -39,24 +39,16 @@ after(async () => {
   await site?.close();
 });
 
-// Puts `html` into the page, optionally runs `build` there, clicks #t and
-// reports what the page and the host saw.
-async function clickRow({ html, build, modifiers, key }) {
-  await page.evaluate((markup) => {
-    document.getElementById('area').innerHTML = markup;
-    seen.length = 0;
-    window.lastClick = null;
-  }, html);
-  if (build) await page.evaluate(build);
-  await page.evaluate(() => {
-    for (const a of document.querySelectorAll('#area a')) a.addEventListener('click', note('link'));
+// Activates the row's #t, with every link of it noting the click, and reports
+// what the page and the host saw.
+async function clickRow({ build = () => {}, ...row }) {
+  await activateRow(page, {
+    ...row,
+    build: `(() => {
+      (${build})();
+      for (const a of document.querySelectorAll('#area a')) a.addEventListener('click', note('link'));
+    })()`,
   });
-  if (key) {
-    await page.focus('#t');
-    await page.keyboard.press(key);
-  } else {
-    await page.click('#t', { modifiers });
-  }
   const state = await page.evaluate(() => ({ seen, prevented: lastClick ? lastClick.defaultPrevented : null }));
   return { ...state, calls: await takeCalls(page) };
 }
