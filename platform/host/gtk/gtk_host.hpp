@@ -3,7 +3,7 @@
 // web-process extension.
 #pragma once
 
-#include "platform/host/gtk/downloads.hpp"
+#include "platform/host/downloads/gtk/downloads.hpp"
 #include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/notifications.hpp"

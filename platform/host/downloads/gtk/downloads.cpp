@@ -1,8 +1,8 @@
-#include "platform/host/gtk/downloads.hpp"
+#include "platform/host/downloads/gtk/downloads.hpp"
 
-#include "platform/host/download_admission.hpp"
-#include "platform/host/download_name.hpp"
-#include "platform/host/download_progress.hpp"
+#include "platform/host/downloads/download_admission.hpp"
+#include "platform/host/downloads/download_name.hpp"
+#include "platform/host/downloads/download_progress.hpp"
 #include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/os/error_report.hpp"
 

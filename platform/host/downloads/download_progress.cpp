@@ -1,4 +1,4 @@
-#include "platform/host/download_progress.hpp"
+#include "platform/host/downloads/download_progress.hpp"
 
 #include <algorithm>
 

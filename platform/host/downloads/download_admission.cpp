@@ -1,4 +1,4 @@
-#include "platform/host/download_admission.hpp"
+#include "platform/host/downloads/download_admission.hpp"
 
 #include "platform/host/site_permission.hpp"
 #include "platform/url/url.hpp"

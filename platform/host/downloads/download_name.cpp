@@ -1,4 +1,4 @@
-#include "platform/host/download_name.hpp"
+#include "platform/host/downloads/download_name.hpp"
 
 #include "platform/host/code_points.hpp"
 

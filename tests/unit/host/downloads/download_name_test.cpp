@@ -1,6 +1,6 @@
 // Names for downloads: whatever a page suggests stays a single name inside the
 // download folder, and a taken name gets a numbered one.
-#include "platform/host/download_name.hpp"
+#include "platform/host/downloads/download_name.hpp"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>

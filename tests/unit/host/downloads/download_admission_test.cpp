@@ -1,9 +1,9 @@
 // Which downloads a page may start: the service's own top-level page a few
 // without a click, anything else only on the user's click.
-#include "platform/host/download_admission.hpp"
-#include "platform/host/download_progress.hpp"
+#include "platform/host/downloads/download_admission.hpp"
+#include "platform/host/downloads/download_progress.hpp"
 
-#include "service_origins.hpp"
+#include "tests/unit/host/service_origins.hpp"
 
 #include <gtest/gtest.h>
 
