@@ -1,6 +1,6 @@
 #include "platform/host/downloads/download_admission.hpp"
 
-#include "platform/host/site_permission.hpp"
+#include "platform/host/permissions/site_permission.hpp"
 #include "platform/url/url.hpp"
 
 namespace varnel::host {

@@ -1,6 +1,5 @@
 #include "platform/host/gtk/gtk_host.hpp"
 
-#include "platform/host/gtk/calls.hpp"
 #include "platform/host/gtk/crash_recovery.hpp"
 #include "platform/host/gtk/extension_folder.hpp"
 #include "platform/host/gtk/ipc_protocol.hpp"
@@ -19,6 +18,7 @@
 #include "platform/host/gtk/window_keys.hpp"
 #include "platform/host/gtk/window_placement.hpp"
 #include "platform/host/gtk/window_raise.hpp"
+#include "platform/host/permissions/gtk/calls.hpp"
 
 #include <gdk/x11/gdkx.h>
 #include <glib-unix.h>

@@ -8,9 +8,9 @@
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/notifications.hpp"
 #include "platform/host/gtk/open_link_prompt.hpp"
-#include "platform/host/gtk/permission_prompts.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
 #include "platform/host/host.hpp"
+#include "platform/host/permissions/gtk/permission_prompts.hpp"
 
 #include <webkit/webkit.h>
 

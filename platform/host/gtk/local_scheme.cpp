@@ -1,6 +1,6 @@
 #include "platform/host/gtk/local_scheme.hpp"
 
-#include "platform/host/permission_check.hpp"
+#include "platform/host/permissions/permission_check.hpp"
 #include "platform/url/url.hpp"
 
 #include <array>

@@ -1,8 +1,8 @@
 // Capability prompts: who is asked, who is refused without a prompt, and what
 // an earlier answer decides.
-#include "platform/host/site_permission.hpp"
+#include "platform/host/permissions/site_permission.hpp"
 
-#include "service_origins.hpp"
+#include "tests/unit/host/service_origins.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/remembered_answers.hpp"
+#include "platform/host/permissions/remembered_answers.hpp"
 
 namespace varnel::host {
 namespace {

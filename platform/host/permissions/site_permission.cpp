@@ -1,4 +1,4 @@
-#include "platform/host/site_permission.hpp"
+#include "platform/host/permissions/site_permission.hpp"
 
 #include "platform/url/url_pattern.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "config/permission_set.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
-#include "platform/host/remembered_answers.hpp"
+#include "platform/host/permissions/remembered_answers.hpp"
 
 #include <webkit/webkit.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/gtk/calls.hpp"
+#include "platform/host/permissions/gtk/calls.hpp"
 
 #include "platform/os/error_report.hpp"
 

@@ -1,5 +1,5 @@
 #include "config/permission_set.hpp"
-#include "platform/host/permission_check.hpp"
+#include "platform/host/permissions/permission_check.hpp"
 
 #include "build_config.hpp"
 

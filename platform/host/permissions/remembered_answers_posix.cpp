@@ -1,6 +1,6 @@
 // The answers file on POSIX: flock on a lock file beside it, and a rename to
 // replace it whole.
-#include "platform/host/remembered_answers.hpp"
+#include "platform/host/permissions/remembered_answers.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 // The answers file: what it reads, and that saving never loses an answer,
 // whether another shell saves beside this one or the file cannot be read.
-#include "platform/host/remembered_answers.hpp"
+#include "platform/host/permissions/remembered_answers.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "platform/host/permission_check.hpp"
+#include "platform/host/permissions/permission_check.hpp"
 
 #include "platform/url/url_pattern.hpp"
 

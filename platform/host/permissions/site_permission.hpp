@@ -5,7 +5,7 @@
 #pragma once
 
 #include "config/permission_set.hpp"
-#include "platform/host/remembered_answers.hpp"
+#include "platform/host/permissions/remembered_answers.hpp"
 
 #include <optional>
 #include <span>
