@@ -8,8 +8,8 @@
 #pragma once
 
 #include "config/permission_set.hpp"
-#include "platform/host/gtk/notifications.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
+#include "platform/host/notifications/gtk/notifications.hpp"
 
 #include <webkit/webkit.h>
 

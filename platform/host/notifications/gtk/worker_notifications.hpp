@@ -13,7 +13,7 @@
 #pragma once
 
 #include "platform/host/gtk/gobject_ref.hpp"
-#include "platform/host/notification_text.hpp"
+#include "platform/host/notifications/notification_text.hpp"
 
 #include <gio/gio.h>
 

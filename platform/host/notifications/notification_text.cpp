@@ -1,4 +1,4 @@
-#include "platform/host/notification_text.hpp"
+#include "platform/host/notifications/notification_text.hpp"
 
 #include "platform/host/code_points.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/host/gtk/notifications.hpp"
+#include "platform/host/notifications/gtk/notifications.hpp"
 
 #include "platform/host/gtk/window_raise.hpp"
 #include "platform/os/error_report.hpp"

@@ -6,8 +6,8 @@
 
 #include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
-#include "platform/host/gtk/worker_notifications.hpp"
-#include "platform/host/notification_text.hpp"
+#include "platform/host/notifications/gtk/worker_notifications.hpp"
+#include "platform/host/notifications/notification_text.hpp"
 
 #include <webkit/webkit.h>
 

@@ -1,6 +1,6 @@
 // A page's notification text shows as written: markup servers get it escaped,
 // plain ones get it unchanged, and both get valid UTF-8.
-#include "platform/host/notification_text.hpp"
+#include "platform/host/notifications/notification_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/gtk/worker_notifications.hpp"
+#include "platform/host/notifications/gtk/worker_notifications.hpp"
 
 #include <cstring>
 #include <utility>
