@@ -8,17 +8,17 @@
 #include "platform/host/gtk/navigation_policy.hpp"
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/offline_page.hpp"
-#include "platform/host/gtk/pointer_press.hpp"
 #include "platform/host/gtk/render_path.hpp"
 #include "platform/host/gtk/scale_repaint.hpp"
 #include "platform/host/gtk/seatless_keyboard.hpp"
 #include "platform/host/gtk/spell_checking.hpp"
 #include "platform/host/gtk/unparsable_links.hpp"
-#include "platform/host/gtk/window_commands.hpp"
-#include "platform/host/gtk/window_keys.hpp"
-#include "platform/host/gtk/window_placement.hpp"
-#include "platform/host/gtk/window_raise.hpp"
 #include "platform/host/permissions/gtk/calls.hpp"
+#include "platform/host/windows/gtk/pointer_press.hpp"
+#include "platform/host/windows/gtk/window_commands.hpp"
+#include "platform/host/windows/gtk/window_keys.hpp"
+#include "platform/host/windows/gtk/window_placement.hpp"
+#include "platform/host/windows/gtk/window_raise.hpp"
 
 #include <gdk/x11/gdkx.h>
 #include <glib-unix.h>

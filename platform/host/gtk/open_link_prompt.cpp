@@ -1,6 +1,6 @@
 #include "platform/host/gtk/open_link_prompt.hpp"
 
-#include "platform/host/gtk/question_window.hpp"
+#include "platform/host/windows/gtk/question_window.hpp"
 #include "platform/os/error_report.hpp"
 
 #include <memory>

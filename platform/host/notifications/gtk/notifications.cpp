@@ -1,6 +1,6 @@
 #include "platform/host/notifications/gtk/notifications.hpp"
 
-#include "platform/host/gtk/window_raise.hpp"
+#include "platform/host/windows/gtk/window_raise.hpp"
 #include "platform/os/error_report.hpp"
 
 #include <gtk/gtk.h>

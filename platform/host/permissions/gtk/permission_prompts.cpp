@@ -1,8 +1,8 @@
 #include "platform/host/permissions/gtk/permission_prompts.hpp"
 
-#include "platform/host/gtk/question_window.hpp"
-#include "platform/host/gtk/window_raise.hpp"
 #include "platform/host/permissions/site_permission.hpp"
+#include "platform/host/windows/gtk/question_window.hpp"
+#include "platform/host/windows/gtk/window_raise.hpp"
 #include "platform/os/error_report.hpp"
 
 #include <gtk/gtk.h>

@@ -1,4 +1,4 @@
-#include "platform/host/window_wish.hpp"
+#include "platform/host/windows/window_wish.hpp"
 
 #include <gtest/gtest.h>
 

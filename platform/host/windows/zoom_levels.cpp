@@ -1,4 +1,4 @@
-#include "platform/host/zoom_levels.hpp"
+#include "platform/host/windows/zoom_levels.hpp"
 
 #include <array>
 

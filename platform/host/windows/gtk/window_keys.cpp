@@ -1,6 +1,6 @@
-#include "platform/host/gtk/window_keys.hpp"
+#include "platform/host/windows/gtk/window_keys.hpp"
 
-#include "platform/host/zoom_levels.hpp"
+#include "platform/host/windows/zoom_levels.hpp"
 
 namespace varnel::host::gtk {
 

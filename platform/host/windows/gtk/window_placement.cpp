@@ -1,4 +1,4 @@
-#include "platform/host/gtk/window_placement.hpp"
+#include "platform/host/windows/gtk/window_placement.hpp"
 
 #include <gdk/x11/gdkx.h>
 

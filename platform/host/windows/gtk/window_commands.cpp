@@ -1,9 +1,9 @@
-#include "platform/host/gtk/window_commands.hpp"
+#include "platform/host/windows/gtk/window_commands.hpp"
 
-#include "platform/host/gtk/pointer_press.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
-#include "platform/host/gtk/window_raise.hpp"
-#include "platform/host/window_wish.hpp"
+#include "platform/host/windows/gtk/pointer_press.hpp"
+#include "platform/host/windows/gtk/window_raise.hpp"
+#include "platform/host/windows/window_wish.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/host/gtk/window_raise.hpp"
+#include "platform/host/windows/gtk/window_raise.hpp"
 
 #include "xdg-activation-v1-client-protocol.h"
 

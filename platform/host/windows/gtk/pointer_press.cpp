@@ -1,4 +1,4 @@
-#include "platform/host/gtk/pointer_press.hpp"
+#include "platform/host/windows/gtk/pointer_press.hpp"
 
 namespace varnel::host::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host/gtk/question_window.hpp"
+#include "platform/host/windows/gtk/question_window.hpp"
 
 #include <initializer_list>
 
