@@ -1,5 +1,8 @@
 #include "platform/host/gtk/gtk_host.hpp"
 
+#include "platform/host/display/gtk/render_path.hpp"
+#include "platform/host/display/gtk/scale_repaint.hpp"
+#include "platform/host/display/gtk/seatless_keyboard.hpp"
 #include "platform/host/gtk/crash_recovery.hpp"
 #include "platform/host/gtk/extension_folder.hpp"
 #include "platform/host/gtk/ipc_protocol.hpp"
@@ -8,9 +11,6 @@
 #include "platform/host/gtk/navigation_policy.hpp"
 #include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/offline_page.hpp"
-#include "platform/host/gtk/render_path.hpp"
-#include "platform/host/gtk/scale_repaint.hpp"
-#include "platform/host/gtk/seatless_keyboard.hpp"
 #include "platform/host/gtk/spell_checking.hpp"
 #include "platform/host/gtk/unparsable_links.hpp"
 #include "platform/host/permissions/gtk/calls.hpp"

@@ -1,4 +1,4 @@
-#include "platform/host/gtk/scale_repaint.hpp"
+#include "platform/host/display/gtk/scale_repaint.hpp"
 
 namespace varnel::host::gtk {
 namespace {

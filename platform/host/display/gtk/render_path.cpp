@@ -1,4 +1,4 @@
-#include "platform/host/gtk/render_path.hpp"
+#include "platform/host/display/gtk/render_path.hpp"
 
 #include "platform/os/own_environment.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/host/gtk/light_theme.hpp"
+#include "platform/host/display/gtk/light_theme.hpp"
 
 #include "platform/os/error_report.hpp"
 #include "platform/os/own_environment.hpp"

@@ -1,4 +1,4 @@
-#include "platform/host/gtk/seatless_keyboard.hpp"
+#include "platform/host/display/gtk/seatless_keyboard.hpp"
 
 #include <cstring>
 
