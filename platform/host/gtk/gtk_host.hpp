@@ -5,10 +5,10 @@
 
 #include "platform/host/downloads/gtk/downloads.hpp"
 #include "platform/host/gtk/gobject_ref.hpp"
-#include "platform/host/gtk/new_window_requests.hpp"
-#include "platform/host/gtk/open_link_prompt.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
 #include "platform/host/host.hpp"
+#include "platform/host/navigation/gtk/new_window_requests.hpp"
+#include "platform/host/navigation/gtk/open_link_prompt.hpp"
 #include "platform/host/notifications/gtk/notifications.hpp"
 #include "platform/host/permissions/gtk/permission_prompts.hpp"
 

@@ -1,6 +1,6 @@
-#include "platform/host/gtk/navigation_policy.hpp"
+#include "platform/host/navigation/gtk/navigation_policy.hpp"
 
-#include "platform/host/navigation_route.hpp"
+#include "platform/host/navigation/navigation_route.hpp"
 
 #include <utility>
 

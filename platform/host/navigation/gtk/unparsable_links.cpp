@@ -1,4 +1,4 @@
-#include "platform/host/gtk/unparsable_links.hpp"
+#include "platform/host/navigation/gtk/unparsable_links.hpp"
 
 #include "platform/url/url.hpp"
 

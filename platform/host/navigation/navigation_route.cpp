@@ -1,4 +1,4 @@
-#include "platform/host/navigation_route.hpp"
+#include "platform/host/navigation/navigation_route.hpp"
 
 #include "build_config.hpp"
 #include "platform/url/url.hpp"

@@ -1,6 +1,6 @@
-#include "platform/host/navigation_route.hpp"
+#include "platform/host/navigation/navigation_route.hpp"
 
-#include "service_origins.hpp"
+#include "tests/unit/host/service_origins.hpp"
 
 #include <gtest/gtest.h>
 

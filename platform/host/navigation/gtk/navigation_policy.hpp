@@ -3,8 +3,8 @@
 // site's page there opens outside the shell instead (see navigation_route.hpp).
 #pragma once
 
-#include "platform/host/gtk/new_window_requests.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
+#include "platform/host/navigation/gtk/new_window_requests.hpp"
 
 #include <webkit/webkit.h>
 

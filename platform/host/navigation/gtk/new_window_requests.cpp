@@ -1,4 +1,4 @@
-#include "platform/host/gtk/new_window_requests.hpp"
+#include "platform/host/navigation/gtk/new_window_requests.hpp"
 
 namespace varnel::host::gtk {
 

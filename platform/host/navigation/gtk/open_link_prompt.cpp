@@ -1,4 +1,4 @@
-#include "platform/host/gtk/open_link_prompt.hpp"
+#include "platform/host/navigation/gtk/open_link_prompt.hpp"
 
 #include "platform/host/windows/gtk/question_window.hpp"
 #include "platform/os/error_report.hpp"
