@@ -1,4 +1,4 @@
-#include "platform/host/spell_languages.hpp"
+#include "platform/host/pages/spell_languages.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

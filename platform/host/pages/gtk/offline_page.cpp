@@ -1,7 +1,7 @@
-#include "platform/host/gtk/offline_page.hpp"
+#include "platform/host/pages/gtk/offline_page.hpp"
 
-#include "platform/host/gtk/local_page_view.hpp"
-#include "platform/host/local_pages.hpp"
+#include "platform/host/pages/gtk/local_page_view.hpp"
+#include "platform/host/pages/local_pages.hpp"
 #include "platform/os/error_report.hpp"
 
 #include <optional>

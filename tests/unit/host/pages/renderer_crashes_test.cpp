@@ -1,4 +1,4 @@
-#include "platform/host/renderer_crashes.hpp"
+#include "platform/host/pages/renderer_crashes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "platform/host/gtk/crash_recovery.hpp"
+#include "platform/host/pages/gtk/crash_recovery.hpp"
 
 #include "platform/host/gtk/gobject_ref.hpp"
-#include "platform/host/gtk/local_page_view.hpp"
-#include "platform/host/local_pages.hpp"
-#include "platform/host/renderer_crashes.hpp"
+#include "platform/host/pages/gtk/local_page_view.hpp"
+#include "platform/host/pages/local_pages.hpp"
+#include "platform/host/pages/renderer_crashes.hpp"
 #include "platform/os/error_report.hpp"
 
 #include <algorithm>

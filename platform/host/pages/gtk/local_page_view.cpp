@@ -1,4 +1,4 @@
-#include "platform/host/gtk/local_page_view.hpp"
+#include "platform/host/pages/gtk/local_page_view.hpp"
 
 #include <utility>
 

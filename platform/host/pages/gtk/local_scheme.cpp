@@ -1,4 +1,4 @@
-#include "platform/host/gtk/local_scheme.hpp"
+#include "platform/host/pages/gtk/local_scheme.hpp"
 
 #include "platform/host/permissions/permission_check.hpp"
 #include "platform/url/url.hpp"

@@ -1,6 +1,6 @@
-#include "platform/host/gtk/spell_checking.hpp"
+#include "platform/host/pages/gtk/spell_checking.hpp"
 
-#include "platform/host/spell_languages.hpp"
+#include "platform/host/pages/spell_languages.hpp"
 
 namespace varnel::host::gtk {
 

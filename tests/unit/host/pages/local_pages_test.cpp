@@ -1,4 +1,4 @@
-#include "platform/host/local_pages.hpp"
+#include "platform/host/pages/local_pages.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
