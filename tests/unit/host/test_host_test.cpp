@@ -1,6 +1,6 @@
 // Page events and host names: the promises of every host that the shell's
 // tests rely on.
-#include "platform/host/host_names.hpp"
+#include "platform/host/page_channel/host_names.hpp"
 #include "platform/host/testing/test_host.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/host/gtk/extension_folder.hpp"
+#include "platform/host/page_channel/gtk/extension_folder.hpp"
 
-#include "platform/host/gtk/ipc_protocol.hpp"
+#include "platform/host/page_channel/gtk/ipc_protocol.hpp"
 
 #include <filesystem>
 #include <system_error>

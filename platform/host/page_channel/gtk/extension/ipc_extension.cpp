@@ -5,7 +5,7 @@
 // reads reaches it exactly as the page wrote it, or the call is refused. What
 // the extension keeps for a document lives where the page cannot reach it.
 #include "platform/host/gtk/gobject_ref.hpp"
-#include "platform/host/gtk/ipc_protocol.hpp"
+#include "platform/host/page_channel/gtk/ipc_protocol.hpp"
 
 #include <webkit/webkit-web-process-extension.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/event_dispatch.hpp"
+#include "platform/host/page_channel/event_dispatch.hpp"
 
 namespace varnel::host {
 

@@ -1,4 +1,4 @@
-#include "platform/host/host_names.hpp"
+#include "platform/host/page_channel/host_names.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
