@@ -1,5 +1,6 @@
 #include "platform/host/gtk/gtk_host.hpp"
 
+#include "platform/host/display/gtk/light_theme.hpp"
 #include "platform/host/display/gtk/render_path.hpp"
 #include "platform/host/display/gtk/scale_repaint.hpp"
 #include "platform/host/display/gtk/seatless_keyboard.hpp"
@@ -45,23 +46,6 @@ std::string profile_folder(const char* base, std::string_view identifier) {
   std::string folder = path;
   g_free(path);
   return folder;
-}
-
-// GTK has one theme setting for the whole process; a light window makes it
-// light. `again`: it was made light before, so it is set only where it has
-// changed since: setting it, even to the same value, makes GTK reload the
-// theme and restyle every window, tens of milliseconds on a room's way up.
-void use_light_theme(bool again) {
-  GtkSettings* settings = gtk_settings_get_default();
-  gboolean dark = TRUE;
-  if (again) g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-  if (dark) g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
-  char* theme = nullptr;
-  g_object_get(settings, "gtk-theme-name", &theme, nullptr);
-  if (theme && (g_str_has_suffix(theme, "-dark") || g_str_has_suffix(theme, ":dark"))) {
-    g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
-  }
-  g_free(theme);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "platform/os/error_report.hpp"
 #include "platform/os/own_environment.hpp"
 
-#include <glib.h>
+#include <gtk/gtk.h>
 
 #include <string>
 #include <string_view>
@@ -19,6 +19,19 @@ void keep_gtk_theme_light() {
   if (auto error = os::set_own_environment_variable("GTK_THEME", theme.substr(0, theme.size() - DARK.size()))) {
     write_error_line("failed to set GTK_THEME", *error);
   }
+}
+
+void use_light_theme(bool again) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean dark = TRUE;
+  if (again) g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  if (dark) g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  char* theme = nullptr;
+  g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+  if (theme && (g_str_has_suffix(theme, "-dark") || g_str_has_suffix(theme, ":dark"))) {
+    g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+  }
+  g_free(theme);
 }
 
 } // namespace varnel::host::gtk
