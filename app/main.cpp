@@ -1,9 +1,9 @@
 // The shell's process on Linux: early options, then the shell on the GTK host.
 #include "app/command_line.hpp"
 #include "app/startup.hpp"
+#include "platform/host/display/gtk/light_theme.hpp"
+#include "platform/host/display/gtk/render_path.hpp"
 #include "platform/host/gtk/gtk_host.hpp"
-#include "platform/host/gtk/light_theme.hpp"
-#include "platform/host/gtk/render_path.hpp"
 #include "platform/os/profile_folders.hpp"
 #include "shell/external_opener.hpp"
 

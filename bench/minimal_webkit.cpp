@@ -18,7 +18,7 @@
 //                    its messages at once
 //   --user-script    a script run at document start in top-level documents,
 //                    in the order given
-#include "platform/host/gtk/render_path.hpp"
+#include "platform/host/display/gtk/render_path.hpp"
 
 #include <webkit/webkit.h>
 

@@ -1,6 +1,6 @@
 #include "shell/room_window.hpp"
 
-#include "platform/host/host_names.hpp"
+#include "platform/host/page_channel/host_names.hpp"
 #include "platform/os/error_report.hpp"
 #include "shell/page_event.hpp"
 #include "shell/shell_constants.hpp"

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "config/packaged_context.hpp"
-#include "platform/host/event_dispatch.hpp"
+#include "platform/host/page_channel/event_dispatch.hpp"
 
 #include <condition_variable>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "platform/host/host.hpp"
 
-#include "platform/host/host_names.hpp"
-#include "platform/host/permission_check.hpp"
+#include "platform/host/page_channel/host_names.hpp"
+#include "platform/host/permissions/permission_check.hpp"
 
 #include <array>
 #include <utility>

@@ -3,7 +3,7 @@
 // allowed, and only to packaged content, HTTPS pages of the service domain
 // and its subdomains, and http://localhost; those are always allowed.
 #include "config/permission_set.hpp"
-#include "platform/host/permission_check.hpp"
+#include "platform/host/permissions/permission_check.hpp"
 
 #include "build_config.hpp"
 

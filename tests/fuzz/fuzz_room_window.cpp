@@ -5,12 +5,12 @@
 // host can label it, and the registry holds each label once. A burst of
 // requests queued behind one another ends with the same rooms and registry as
 // a second shell that handles each of them in turn.
-#include "platform/host/host_names.hpp"
+#include "app/setup.hpp"
+#include "platform/host/page_channel/host_names.hpp"
 #include "platform/host/testing/test_host.hpp"
 #include "shell/page_event.hpp"
 #include "shell/room_window.hpp"
 #include "shell/shell_constants.hpp"
-#include "app/setup.hpp"
 #include "shell/win_registry.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,24 +1,25 @@
 #include "platform/host/gtk/gtk_host.hpp"
 
-#include "platform/host/gtk/calls.hpp"
-#include "platform/host/gtk/crash_recovery.hpp"
-#include "platform/host/gtk/extension_folder.hpp"
-#include "platform/host/gtk/ipc_protocol.hpp"
-#include "platform/host/gtk/local_page_view.hpp"
-#include "platform/host/gtk/local_scheme.hpp"
-#include "platform/host/gtk/navigation_policy.hpp"
-#include "platform/host/gtk/new_window_requests.hpp"
-#include "platform/host/gtk/offline_page.hpp"
-#include "platform/host/gtk/pointer_press.hpp"
-#include "platform/host/gtk/render_path.hpp"
-#include "platform/host/gtk/scale_repaint.hpp"
-#include "platform/host/gtk/seatless_keyboard.hpp"
-#include "platform/host/gtk/spell_checking.hpp"
-#include "platform/host/gtk/unparsable_links.hpp"
-#include "platform/host/gtk/window_commands.hpp"
-#include "platform/host/gtk/window_keys.hpp"
-#include "platform/host/gtk/window_placement.hpp"
-#include "platform/host/gtk/window_raise.hpp"
+#include "platform/host/display/gtk/light_theme.hpp"
+#include "platform/host/display/gtk/render_path.hpp"
+#include "platform/host/display/gtk/scale_repaint.hpp"
+#include "platform/host/display/gtk/seatless_keyboard.hpp"
+#include "platform/host/navigation/gtk/navigation_policy.hpp"
+#include "platform/host/navigation/gtk/new_window_requests.hpp"
+#include "platform/host/navigation/gtk/unparsable_links.hpp"
+#include "platform/host/page_channel/gtk/extension_folder.hpp"
+#include "platform/host/page_channel/gtk/window_channel.hpp"
+#include "platform/host/pages/gtk/crash_recovery.hpp"
+#include "platform/host/pages/gtk/local_page_view.hpp"
+#include "platform/host/pages/gtk/local_scheme.hpp"
+#include "platform/host/pages/gtk/offline_page.hpp"
+#include "platform/host/pages/gtk/spell_checking.hpp"
+#include "platform/host/permissions/gtk/calls.hpp"
+#include "platform/host/windows/gtk/pointer_press.hpp"
+#include "platform/host/windows/gtk/window_commands.hpp"
+#include "platform/host/windows/gtk/window_keys.hpp"
+#include "platform/host/windows/gtk/window_placement.hpp"
+#include "platform/host/windows/gtk/window_raise.hpp"
 
 #include <gdk/x11/gdkx.h>
 #include <glib-unix.h>
@@ -32,11 +33,10 @@ namespace varnel::host::gtk {
 // A window of the host's: GTK holds it until it is destroyed, and this entry
 // goes then, its handlers with it.
 struct GtkHost::HostWindow {
-  std::string label;
   GtkWindow* window;
   WebKitWebView* view;
-  std::set<std::string, std::less<>> listened; // events the current document listens for
-  SignalConnections signals;                   // handlers whose data is the host's
+  WindowChannel channel;     // its label is the window's
+  SignalConnections signals; // handlers whose data is the host's or this entry's
 };
 
 namespace {
@@ -46,23 +46,6 @@ std::string profile_folder(const char* base, std::string_view identifier) {
   std::string folder = path;
   g_free(path);
   return folder;
-}
-
-// GTK has one theme setting for the whole process; a light window makes it
-// light. `again`: it was made light before, so it is set only where it has
-// changed since: setting it, even to the same value, makes GTK reload the
-// theme and restyle every window, tens of milliseconds on a room's way up.
-void use_light_theme(bool again) {
-  GtkSettings* settings = gtk_settings_get_default();
-  gboolean dark = TRUE;
-  if (again) g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-  if (dark) g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
-  char* theme = nullptr;
-  g_object_get(settings, "gtk-theme-name", &theme, nullptr);
-  if (theme && (g_str_has_suffix(theme, "-dark") || g_str_has_suffix(theme, ":dark"))) {
-    g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
-  }
-  g_free(theme);
 }
 
 } // namespace
@@ -242,7 +225,6 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
                              session_.get(), "user-content-manager", content.get(), "settings", settings.get(),
                              nullptr));
   auto entry = std::make_unique<HostWindow>();
-  entry->label = request.label;
   entry->view = view;
   watch_permission_requests(prompts_, view, entry->signals);
   show_page_notifications(notifications_, view, entry->signals);
@@ -267,8 +249,10 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   if (options.centred && options.inner_size) centre_on_primary_work_area(window, *options.inner_size);
 
   entry->signals.connect(window, "destroy", G_CALLBACK(on_destroy), this);
-  entry->signals.connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
-  entry->signals.connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  entry->channel.label = request.label;
+  entry->channel.call = [this](const PageCall& call) { return page_call(call); };
+  entry->channel.shows_own_page = shows_local_page;
+  open_window_channel(entry->channel, view, entry->signals);
   refuse_new_windows(view, hooks_.open_foreign_link, entry->signals);
   route_user_navigations(view, hooks_.open_foreign_link, entry->signals);
   drop_unparsable_navigations(view);
@@ -290,12 +274,7 @@ void GtkHost::do_ask_to_open(OpenQuestion question, std::function<void()> open) 
 }
 
 GtkHost::HostWindow* GtkHost::window_by_label(std::string_view label) {
-  auto found = std::ranges::find(windows_, label, [](const auto& w) { return std::string_view(w->label); });
-  return found == windows_.end() ? nullptr : found->get();
-}
-
-GtkHost::HostWindow* GtkHost::window_by_view(WebKitWebView* view) {
-  auto found = std::ranges::find(windows_, view, [](const auto& w) { return w->view; });
+  auto found = std::ranges::find(windows_, label, [](const auto& w) { return std::string_view(w->channel.label); });
   return found == windows_.end() ? nullptr : found->get();
 }
 
@@ -307,7 +286,7 @@ bool GtkHost::do_has_window(std::string_view label) { return window_by_label(lab
 
 std::vector<std::string> GtkHost::do_window_labels() {
   std::vector<std::string> labels;
-  for (const auto& w : windows_) labels.push_back(w->label);
+  for (const auto& w : windows_) labels.push_back(w->channel.label);
   return labels;
 }
 
@@ -316,56 +295,11 @@ void GtkHost::do_window_command(std::string_view label, WindowCommand command) {
 }
 
 void GtkHost::do_listen_page(std::string_view label, std::string_view event) {
-  if (HostWindow* w = window_by_label(label)) w->listened.emplace(event);
+  if (HostWindow* w = window_by_label(label)) w->channel.listened.emplace(event);
 }
 
 void GtkHost::do_emit_to_pages(std::string_view event, std::string_view payload) {
-  for (const auto& w : windows_) {
-    if (!w->listened.contains(event)) continue;
-    GVariant* parameters = g_variant_new("(ss)", std::string(event).c_str(), std::string(payload).c_str());
-    webkit_web_view_send_message_to_page(w->view, webkit_user_message_new(EVENT_MESSAGE, parameters), nullptr,
-                                         nullptr, nullptr);
-  }
-}
-
-bool GtkHost::answer_page(WebKitWebView* view, WebKitUserMessage* message) {
-  if (g_strcmp0(webkit_user_message_get_name(message), INVOKE_MESSAGE) != 0) return false;
-  std::optional<Error> error;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  HostWindow* w = window_by_view(view);
-  if (!w) {
-    error = Error{"the window is gone"};
-  } else if (shows_local_page(view)) {
-    error = Error{"the window shows the host's own page"};
-  } else if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssss)"))) {
-    error = Error{"malformed call"};
-  } else {
-    const char* command = nullptr;
-    const char* url = nullptr;
-    const char* event = nullptr;
-    const char* payload = nullptr;
-    g_variant_get(parameters, "(&s&s&s&s)", &command, &url, &event, &payload);
-    error = page_call({.command = command, .window_label = w->label, .page_url = url, .event = event,
-                       .payload = payload});
-  }
-  GVariant* answer = g_variant_new("(bs)", !error.has_value(), error ? error->text.c_str() : "");
-  webkit_user_message_send_reply(message, webkit_user_message_new(INVOKE_MESSAGE, answer));
-  return true;
-}
-
-gboolean GtkHost::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
-  return static_cast<GtkHost*>(self)->answer_page(view, message);
-}
-
-void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  HostWindow* w = static_cast<GtkHost*>(self)->window_by_view(view);
-  if (!w) return;
-  // A new document has listened for nothing yet; one restored from the
-  // back/forward cache tells again what it listens for, once told of this.
-  w->listened.clear();
-  webkit_web_view_send_message_to_page(view, webkit_user_message_new(COMMITTED_MESSAGE, nullptr), nullptr, nullptr,
-                                       nullptr);
+  for (const auto& w : windows_) send_page_event(w->channel, w->view, event, payload);
 }
 
 void GtkHost::on_destroy(GtkWidget* window, gpointer self) {

@@ -3,20 +3,19 @@
 // web-process extension.
 #pragma once
 
-#include "platform/host/gtk/downloads.hpp"
+#include "platform/host/downloads/gtk/downloads.hpp"
 #include "platform/host/gtk/gobject_ref.hpp"
-#include "platform/host/gtk/new_window_requests.hpp"
-#include "platform/host/gtk/notifications.hpp"
-#include "platform/host/gtk/open_link_prompt.hpp"
-#include "platform/host/gtk/permission_prompts.hpp"
 #include "platform/host/gtk/signal_connections.hpp"
 #include "platform/host/host.hpp"
+#include "platform/host/navigation/gtk/new_window_requests.hpp"
+#include "platform/host/navigation/gtk/open_link_prompt.hpp"
+#include "platform/host/notifications/gtk/notifications.hpp"
+#include "platform/host/permissions/gtk/permission_prompts.hpp"
 
 #include <webkit/webkit.h>
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,15 +56,11 @@ class GtkHost final : public Host {
 
   std::optional<Error> start_engine();
   HostWindow* window_by_label(std::string_view label);
-  HostWindow* window_by_view(WebKitWebView* view);
   GtkWindow* worker_window();
   void forget(GtkWindow* window);
-  bool answer_page(WebKitWebView* view, WebKitUserMessage* message);
 
   static void on_activate(GApplication* application, gpointer self);
   static void on_destroy(GtkWidget* window, gpointer self);
-  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   template <int Signal>
   static guint end_on(GtkHost* host);
   void end_by_signal(int signal);

@@ -1,0 +1,73 @@
+#include "platform/host/pages/local_pages.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace varnel::host {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr LoadFailure RETRYABLE[] = {LoadFailure::no_network, LoadFailure::name_not_resolved,
+                                     LoadFailure::server_unreachable};
+
+TEST(LocalPages, NetworkFailuresOfferRetryOfTheFailedAddress) {
+  const std::string address = "https://orvane.app/desktop?is_desktop_app=true&lang=ar";
+  for (LoadFailure failure : RETRYABLE) {
+    SCOPED_TRACE(static_cast<int>(failure));
+    const std::string html = load_failure_page(failure, address);
+    EXPECT_TRUE(can_retry(failure));
+    EXPECT_THAT(html, HasSubstr(">Retry</button>"));
+    EXPECT_THAT(html, HasSubstr(R"(data-address="https://orvane.app/desktop?is_desktop_app=true&amp;lang=ar")"));
+    EXPECT_THAT(html, HasSubstr("<b>orvane.app</b>"));
+    EXPECT_THAT(html, HasSubstr("#020617"));
+  }
+}
+
+// Nothing on the page leads on to the address: no button, no link, no script.
+TEST(LocalPages, CertificateFailureHasNoWayPast) {
+  const std::string html = load_failure_page(LoadFailure::certificate, "https://orvane.app/desktop");
+  EXPECT_FALSE(can_retry(LoadFailure::certificate));
+  EXPECT_THAT(html, HasSubstr("<b>orvane.app</b>"));
+  EXPECT_THAT(html, HasSubstr("cannot be opened past this warning"));
+  for (const char* way : {"<button", "<a ", "<form", "<script", "https://orvane.app/desktop"}) {
+    EXPECT_THAT(html, Not(HasSubstr(way))) << way;
+  }
+}
+
+TEST(LocalPages, RecoveryPagesReloadTheAddress) {
+  for (const std::string& html : {recovery_page("https://chat.orvane.app/room/general"),
+                                  stopped_answering_page("https://chat.orvane.app/room/general")}) {
+    EXPECT_THAT(html, HasSubstr(">Reload</button>"));
+    EXPECT_THAT(html, HasSubstr(R"(data-address="https://chat.orvane.app/room/general")"));
+    EXPECT_THAT(html, HasSubstr("<b>chat.orvane.app</b>"));
+  }
+}
+
+// A failed address is the page's text: it must not become markup or code on
+// the host's own page.
+TEST(LocalPages, HostileAddressStaysText) {
+  const struct {
+    const char* name;
+    std::string address;
+  } cases[] = {
+      {"quote out of the attribute", R"(https://orvane.app/"><script>alert(1)</script>)"},
+      {"apostrophe", "https://orvane.app/'onmouseover='alert(1)"},
+      {"not a URL at all", "<img src=x onerror=alert(1)>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& html : {load_failure_page(LoadFailure::server_unreachable, c.address),
+                                    load_failure_page(LoadFailure::certificate, c.address),
+                                    recovery_page(c.address), stopped_answering_page(c.address)}) {
+      EXPECT_THAT(html, Not(HasSubstr("<script>alert")));
+      EXPECT_THAT(html, Not(HasSubstr("<img")));
+      EXPECT_THAT(html, Not(HasSubstr("'onmouseover")));
+      EXPECT_THAT(html, Not(HasSubstr("\"><")));
+    }
+  }
+}
+
+} // namespace
+} // namespace varnel::host
