@@ -1,0 +1,130 @@
+// What a screen reader finds of the shell, read from the accessibility bus as
+// a desktop session runs it, and what a user reaches with the keyboard alone.
+// GTK before 4.14 cannot hand the web process's tree to the bus: there the
+// pages themselves are checked by keys only.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+import { doAction, find, nodes, PAGES_READABLE, readTree, startAccessibilityBus } from './accessibility_bus.mjs';
+import { IDENTIFIER, visitor } from './desktop.mjs';
+import { DOMAIN, newWindow, nextPage, site, startShell, startShellOnScreen, until } from './harness.mjs';
+import { activeWindow } from './x11.mjs';
+
+let bus;
+before(async () => { bus = await startAccessibilityBus(); });
+after(() => bus?.close());
+
+const key = (name) => execFileSync('xdotool', ['key', '--clearmodifiers', name]);
+
+// The tree of `shell` once `check` holds for it.
+const treeWhen = (shell, check, what) => until(() => {
+  const tree = readTree(shell.pid);
+  return tree && check(tree) && tree;
+}, { what });
+
+const frames = (tree) => tree.children.filter((n) => n.role === 'frame');
+
+// What a screen reader reads of a page: its headings, buttons, links and
+// entries, by name.
+function readable(node) {
+  const named = (role) => nodes(node).filter((n) => n.role === role).map((n) => n.name);
+  return { headings: named('heading'), buttons: named('push button'), entries: nodes(node).filter((n) => n.role === 'entry').length };
+}
+
+describe('windows and pages', () => {
+  test('each window is a frame named "Varnel" under one application named after the identifier', async () => {
+    const { shell, main } = await startShellOnScreen();
+    try {
+      const known = shell.windows().map((w) => w.id);
+      const since = site.mark();
+      await main.act("document.getElementById('open-general').click()");
+      const room = await nextPage('/room/general', since);
+      await newWindow(shell, known, 'the room window');
+
+      const tree = await treeWhen(shell, (t) => frames(t).length === 2, 'two frames on the bus');
+      assert.equal(tree.role, 'application');
+      assert.equal(tree.name, IDENTIFIER);
+      assert.deepEqual(frames(tree).map((f) => f.name), ['Varnel', 'Varnel']);
+      if (!PAGES_READABLE) return;
+
+      const [mainFrame, roomFrame] = frames(tree);
+      const home = readable(mainFrame);
+      assert.ok(home.headings.includes('Welcome to Orvane'), JSON.stringify(home));
+      assert.ok(home.buttons.includes('Sign in'), JSON.stringify(home));
+      assert.ok(home.entries >= 1, JSON.stringify(home));
+      const chat = readable(roomFrame);
+      assert.ok(chat.buttons.includes('Send'), JSON.stringify(chat));
+      assert.ok(chat.entries >= 1, JSON.stringify(chat));
+      assert.ok(room.client, 'the room page reported itself');
+
+      // A link pressed through the bus does what a click does.
+      const link = find(mainFrame, 'link', 'About this device');
+      assert.ok(link?.actions?.length, JSON.stringify(link));
+      const pressed = site.mark();
+      doAction(shell.pid, link, link.actions[0]);
+      await nextPage('/about', pressed, 'the page the link leads to');
+    } finally {
+      await shell.stop();
+    }
+  });
+});
+
+describe('the permission prompt', () => {
+  const question = `Allow https://${DOMAIN} to use your microphone and camera?`;
+
+  test('is a dialog that reads its whole question, and the keyboard alone answers it', async () => {
+    const shell = startShell({ env: { VARNEL_MOCK_CAPTURE_DEVICES: '1' } });
+    try {
+      const go = visitor(await shell.mainPage());
+      // Asks from a fresh page: the engine itself refuses a document again
+      // what it was refused once.
+      const ask = async () => {
+        const since = site.mark();
+        const { page } = await go(`https://${DOMAIN}/capabilities`);
+        await site.waitFor((e) => e.type === 'capabilities' && e.client === page.client, { since });
+        return page.act('return await capture()');
+      };
+
+      // The prompt opens with the focus on its safe answer. (GTK 4.8 does
+      // not mark a dialog active on the bus: X says which window has the focus.)
+      const prompt = async () => {
+        const id = await until(() => shell.windows().find((w) => w.title === question)?.id, { what: 'the prompt' });
+        await until(() => activeWindow() === id, { what: 'the prompt to take the focus' });
+        const tree = await treeWhen(shell, (t) => find(find(t, 'dialog'), 'push button', 'Deny')?.states.includes('focused'),
+          'the focus on Deny');
+        return find(tree, 'dialog');
+      };
+      const focusedButton = () => nodes(find(readTree(shell.pid), 'dialog'))
+        .find((n) => n.role === 'push button' && n.states.includes('focused'))?.name;
+      // A prompt takes no answer in its first moments: press until it goes.
+      const answerWith = (name) => until(() => {
+        if (!find(readTree(shell.pid), 'dialog')) return true;
+        key(name);
+        return false;
+      }, { what: `${name} to answer the prompt` });
+
+      let captured = ask();
+      const dialog = await prompt();
+      assert.equal(dialog.name, question);
+      assert.equal(dialog.description, 'Your answer is remembered for this site.');
+      assert.deepEqual(nodes(dialog).filter((n) => n.role === 'push button').map((n) => n.name), ['Deny', 'Allow']);
+      // Escape closes it and denies once.
+      await answerWith('Escape');
+      assert.equal(await captured, 'NotAllowedError');
+
+      captured = ask();
+      await prompt();
+      // Tab reaches each button and comes round again; Enter answers with the focused one.
+      key('Tab');
+      await until(() => focusedButton() === 'Allow', { what: 'Tab to reach Allow' });
+      key('Tab');
+      await until(() => focusedButton() === 'Deny', { what: 'Tab to come round to Deny' });
+      key('shift+Tab');
+      await until(() => focusedButton() === 'Allow', { what: 'Shift+Tab to go back to Allow' });
+      await answerWith('Return');
+      assert.deepEqual(await captured, ['audio', 'video']);
+    } finally {
+      await shell.stop();
+    }
+  });
+});
