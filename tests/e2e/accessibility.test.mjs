@@ -4,10 +4,12 @@
 // pages themselves are checked by keys only.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { doAction, find, nodes, PAGES_READABLE, readTree, startAccessibilityBus } from './accessibility_bus.mjs';
 import { IDENTIFIER, visitor } from './desktop.mjs';
-import { DOMAIN, newWindow, nextPage, site, startShell, startShellOnScreen, until } from './harness.mjs';
+import { DOMAIN, newProfile, newWindow, nextPage, site, startShell, startShellOnScreen, until } from './harness.mjs';
 import { activeWindow } from './x11.mjs';
 
 let bus;
@@ -69,26 +71,34 @@ describe('windows and pages', () => {
   });
 });
 
-describe('the permission prompt', () => {
-  const question = `Allow https://${DOMAIN} to use your microphone and camera?`;
+const QUESTION = `Allow https://${DOMAIN} to use your microphone and camera?`;
 
+// Has the page of `shell` ask for the microphone and camera, from a fresh
+// page (the engine itself refuses a document again what it refused once);
+// resolves with what the page got.
+async function askForCapture(go) {
+  const since = site.mark();
+  const { page } = await go(`https://${DOMAIN}/capabilities`);
+  await site.waitFor((e) => e.type === 'capabilities' && e.client === page.client, { since });
+  return page.act('return await capture()');
+}
+
+// The prompt of `shell`, once on screen: its X window and its node on the bus.
+async function promptOf(shell) {
+  const id = await until(() => shell.windows().find((w) => w.title === QUESTION)?.id, { what: 'the prompt' });
+  const tree = await treeWhen(shell, (t) => find(t, 'dialog'), 'the prompt on the bus');
+  return { id, dialog: find(tree, 'dialog') };
+}
+
+describe('the permission prompt', () => {
   test('is a dialog that reads its whole question, and the keyboard alone answers it', async () => {
     const shell = startShell({ env: { VARNEL_MOCK_CAPTURE_DEVICES: '1' } });
     try {
       const go = visitor(await shell.mainPage());
-      // Asks from a fresh page: the engine itself refuses a document again
-      // what it was refused once.
-      const ask = async () => {
-        const since = site.mark();
-        const { page } = await go(`https://${DOMAIN}/capabilities`);
-        await site.waitFor((e) => e.type === 'capabilities' && e.client === page.client, { since });
-        return page.act('return await capture()');
-      };
-
       // The prompt opens with the focus on its safe answer. (GTK 4.8 does
       // not mark a dialog active on the bus: X says which window has the focus.)
       const prompt = async () => {
-        const id = await until(() => shell.windows().find((w) => w.title === question)?.id, { what: 'the prompt' });
+        const { id } = await promptOf(shell);
         await until(() => activeWindow() === id, { what: 'the prompt to take the focus' });
         const tree = await treeWhen(shell, (t) => find(find(t, 'dialog'), 'push button', 'Deny')?.states.includes('focused'),
           'the focus on Deny');
@@ -103,16 +113,16 @@ describe('the permission prompt', () => {
         return false;
       }, { what: `${name} to answer the prompt` });
 
-      let captured = ask();
+      let captured = askForCapture(go);
       const dialog = await prompt();
-      assert.equal(dialog.name, question);
+      assert.equal(dialog.name, QUESTION);
       assert.equal(dialog.description, 'Your answer is remembered for this site.');
       assert.deepEqual(nodes(dialog).filter((n) => n.role === 'push button').map((n) => n.name), ['Deny', 'Allow']);
       // Escape closes it and denies once.
       await answerWith('Escape');
       assert.equal(await captured, 'NotAllowedError');
 
-      captured = ask();
+      captured = askForCapture(go);
       await prompt();
       // Tab reaches each button and comes round again; Enter answers with the focused one.
       key('Tab');
@@ -126,5 +136,58 @@ describe('the permission prompt', () => {
     } finally {
       await shell.stop();
     }
+  });
+});
+
+// The screen's pixels in `box` of window `id`: the height of what is drawn
+// darker than the middle grey, and the lightest and darkest linear luminance.
+function pixels(id, [x, y, width, height]) {
+  const file = join(process.env.SANDBOX_DIR, `window-${id}.png`);
+  execFileSync('import', ['-window', String(id), file]);
+  const crop = ['-crop', `${width}x${height}+${x}+${y}`, '+repage'];
+  const ink = execFileSync('convert', [file, ...crop, '-colorspace', 'gray', '-threshold', '50%', '-trim',
+    '-format', '%h', 'info:'], { encoding: 'utf8' });
+  const [lightest, darkest] = execFileSync('convert', [file, ...crop, '-colorspace', 'LinearGray',
+    '-format', '%[fx:maxima] %[fx:minima]', 'info:'], { encoding: 'utf8' }).split(' ').map(Number);
+  return { ink: Number(ink), lightest, darkest };
+}
+
+const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+
+describe("the desktop's contrast and text size", () => {
+  // How the prompt is drawn under the desktop's GTK settings and X resources.
+  async function promptDrawn({ settings = '', resources = '' } = {}) {
+    const profile = newProfile();
+    mkdirSync(join(profile.dirs.config, 'gtk-4.0'));
+    writeFileSync(join(profile.dirs.config, 'gtk-4.0', 'settings.ini'), `[Settings]\n${settings}`);
+    execFileSync('xprop', ['-root', '-format', 'RESOURCE_MANAGER', '8s', '-set', 'RESOURCE_MANAGER', resources]);
+    const shell = startShell({ profile, env: { VARNEL_MOCK_CAPTURE_DEVICES: '1' } });
+    try {
+      const go = visitor(await shell.mainPage());
+      askForCapture(go).catch(() => {}); // the page goes with the shell
+      const { id, dialog } = await promptOf(shell);
+      const [question] = nodes(dialog).filter((n) => n.role === 'label');
+      const buttons = nodes(dialog).filter((n) => n.role === 'panel').at(-1);
+      // The buttons' top edge, a row that their outline draws and no text crosses.
+      const [x, y, width] = buttons.extents;
+      return { text: pixels(id, question.extents).ink, edge: pixels(id, [x, y, width, 1]) };
+    } finally {
+      await shell.stop();
+    }
+  }
+
+  after(() => execFileSync('xprop', ['-root', '-remove', 'RESOURCE_MANAGER']));
+
+  test('a high-contrast theme outlines the prompt\'s buttons for the eye; large text enlarges its text', async () => {
+    const plain = await promptDrawn();
+    const highContrast = await promptDrawn({ settings: 'gtk-theme-name=HighContrast\n' });
+    // Large text, as a desktop sets it on X11: 1.5 times the usual 96 dots per inch.
+    const large = await promptDrawn({ resources: 'Xft.dpi:\t144\n' });
+
+    // What makes a control's edge visible to the low-sighted: 3 to 1.
+    const outline = ({ edge }) => contrast(edge.lightest, edge.darkest);
+    assert.ok(outline(highContrast) >= 3, `high contrast: ${outline(highContrast)}`);
+    assert.ok(outline(highContrast) > outline(plain), `plain ${outline(plain)}, high contrast ${outline(highContrast)}`);
+    assert.ok(large.text >= plain.text * 1.3, `text ${plain.text} px high, large ${large.text} px`);
   });
 });

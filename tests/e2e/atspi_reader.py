@@ -30,6 +30,11 @@ def node(acc, depth, index=None):
         'states': sorted(pyatspi.stateToString(s) for s in acc.getState().getStates()),
     }
     try:
+        box = acc.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        entry['extents'] = [box.x, box.y, box.width, box.height]
+    except NotImplementedError:
+        pass
+    try:
         action = acc.queryAction()
         entry['actions'] = [action.getName(i) for i in range(action.nActions)]
     except NotImplementedError:
