@@ -133,6 +133,9 @@ describe('the permission prompt', () => {
       await until(() => focusedButton() === 'Allow', { what: 'Shift+Tab to go back to Allow' });
       await answerWith('Return');
       assert.deepEqual(await captured, ['audio', 'video']);
+      // The focus goes back to the window that asked, not nowhere.
+      const [main] = shell.windows();
+      await until(() => activeWindow() === main.id, { what: 'the focus back on the main window' });
     } finally {
       await shell.stop();
     }
