@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { doAction, find, nodes, PAGES_READABLE, readTree, startAccessibilityBus } from './accessibility_bus.mjs';
 import { IDENTIFIER, visitor } from './desktop.mjs';
-import { DOMAIN, newProfile, newWindow, nextPage, site, startShell, startShellOnScreen, until } from './harness.mjs';
+import { descendants, DOMAIN, MAIN_PATH, newProfile, newWindow, nextPage, site, startShell, startShellOnScreen, until } from './harness.mjs';
 import { activeWindow } from './x11.mjs';
 
 let bus;
@@ -65,6 +65,52 @@ describe('windows and pages', () => {
       const pressed = site.mark();
       doAction(shell.pid, link, link.actions[0]);
       await nextPage('/about', pressed, 'the page the link leads to');
+    } finally {
+      await shell.stop();
+    }
+  });
+});
+
+describe("the shell's own pages", { skip: !PAGES_READABLE && 'GTK before 4.14 hands no page to the bus' }, () => {
+  after(() => site.setUp(true));
+
+  // Presses the page's button `name` through the bus, and waits for the main
+  // page that it loads.
+  async function pressForMainPage(shell, name) {
+    const tree = await treeWhen(shell, (t) => find(t, 'push button', name), `the button ${name} on the bus`);
+    const [page] = frames(tree);
+    assert.equal(readable(page).headings.length, 1, JSON.stringify(readable(page)));
+    const button = find(page, 'push button', name);
+    assert.ok(button.actions?.length, JSON.stringify(button));
+    const since = site.mark();
+    doAction(shell.pid, button, button.actions[0]);
+    await nextPage(MAIN_PATH, since, 'the main page');
+  }
+
+  test('the offline page reads as a heading and a Retry button that the bus presses', async () => {
+    await site.setUp(false);
+    const shell = startShell();
+    try {
+      await until(() => /^failed to load page in window main: /m.test(shell.stderr()), { what: 'the failed load' });
+      await site.setUp(true);
+      await pressForMainPage(shell, 'Retry');
+    } finally {
+      await shell.stop();
+    }
+  });
+
+  test('the page shown after two crashes reads as a heading and a Reload button that the bus presses', async () => {
+    const shell = startShell();
+    try {
+      let since = shell.since;
+      for (const death of ['reloading the page', 'showing the recovery page']) {
+        await nextPage(MAIN_PATH, since, 'the main page');
+        since = site.mark();
+        const [web] = descendants(shell.pid).filter((p) => p.comm.startsWith('WebKitWebProces'));
+        process.kill(web.pid, 'SIGKILL');
+        await until(() => shell.stderr().includes(`web process ended in window main: ${death}`), { what: death });
+      }
+      await pressForMainPage(shell, 'Reload');
     } finally {
       await shell.stop();
     }
