@@ -84,6 +84,8 @@ export async function connectSite(control = process.env.SITE_CONTROL) {
     abort: (token) => post('/control/abort', { token }),
     // Sends the rest of a held download.
     finish: (token) => post('/control/finish', { token }),
+    // Stops the site, or starts it again; resolves once done.
+    setUp: (up) => post('/control/site', { up }),
     close: () => res.destroy(),
   };
 }

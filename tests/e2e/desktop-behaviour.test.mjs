@@ -6,7 +6,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
-import http from 'node:http';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { connectSite } from '../../demo/control.mjs';
@@ -62,17 +61,6 @@ async function localPageShown(window) {
     if (Date.now() > deadline) throw new Error(`no local page in window ${window}: ${colour}`);
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
-}
-
-function setSite(up) {
-  return new Promise((resolve, reject) => {
-    const req = http.request(`${process.env.SITE_CONTROL}/control/site`, { method: 'POST' }, (res) => {
-      res.resume();
-      res.on('end', resolve);
-    });
-    req.on('error', reject);
-    req.end(JSON.stringify({ up }));
-  });
 }
 
 // Every WebKitWebProcess below the shell (the engine's sandbox puts a
@@ -301,15 +289,15 @@ test('text fields are spell-checked in the desktop\'s language', async (t) => {
 
 test('with the site down the main window shows the offline page, and Retry loads the desktop page', async (t) => {
   const { shell, window } = await startShell(t);
-  t.after(() => setSite(true));
+  t.after(() => site.setUp(true));
 
-  await setSite(false);
+  await site.setUp(false);
   const failed = stderrLine(shell, /^failed to load page in window main: https:\/\//, 'the failed load');
   keys(window, 'F5');
   await failed;
   await localPageShown(window);
 
-  await setSite(true);
+  await site.setUp(true);
   const since = site.mark();
   keys(window, 'Return'); // Retry has the focus
   await shell.until(site.waitFor(isLoad('/desktop'), { since, what: 'the desktop page after Retry' }));
@@ -318,18 +306,18 @@ test('with the site down the main window shows the offline page, and Retry loads
 test('the offline page loads the page again by itself when the network comes back', async (t) => {
   const { shell, window } = await startShell(t);
   t.after(async () => {
-    await setSite(true);
+    await site.setUp(true);
     try {
       execFileSync('ip', ['route', 'del', 'default']);
     } catch { /* not added */ }
   });
 
-  await setSite(false);
+  await site.setUp(false);
   const failed = stderrLine(shell, /^failed to load page in window main: /, 'the failed load');
   keys(window, 'ctrl+r');
   await failed;
 
-  await setSite(true);
+  await site.setUp(true);
   const since = site.mark();
   // The sandbox has no default route, which the system counts as no
   // network; adding one brings the network back.

@@ -9,6 +9,9 @@ constexpr int WRAP_CHARS = 60;
 
 GtkWidget* answer_button(GtkWindow* window, QuestionAnswer answer) {
   GtkWidget* button = gtk_button_new_with_mnemonic(answer.label);
+  // Named by its label alone, as shown: GTK 4.8 puts the label's text with
+  // its mnemonic mark before it ("_Allow Allow").
+  gtk_accessible_reset_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL);
   g_signal_connect(button, "clicked", answer.clicked, window);
   return button;
 }
@@ -25,7 +28,10 @@ GtkWidget* wrapped_label(const char* markup) {
 
 GtkWindow* new_question_window(GtkWindow* parent, const char* question, const char* note, QuestionAnswer safe,
                                QuestionAnswer other) {
-  auto* window = GTK_WINDOW(gtk_window_new());
+  // A dialog to a screen reader, which reads its name (the question) and
+  // description (the note) as it opens.
+  auto* window = GTK_WINDOW(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
+  gtk_accessible_update_property(GTK_ACCESSIBLE(window), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, note, -1);
   gtk_window_set_transient_for(window, parent);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_destroy_with_parent(window, TRUE);
