@@ -1,7 +1,7 @@
 // The shell in the desktop's language: under an Arabic locale its prompt,
 // its own pages and its download notifications are Arabic and laid out right
 // to left (checked on the screen's pixels); under C.UTF-8 the same runs give
-// English, left to right. The Arabic locale is compiled by the test itself
+// English, left to right. Arabic is spell-checked whatever the language. The Arabic locale is compiled by the test itself
 // with localedef into a folder of its own (LOCPATH), from the locales
 // package's source: the machine need not have it generated, and nothing is
 // written outside the sandbox's folder.
@@ -267,3 +267,40 @@ for (const language of LANGUAGES) {
     });
   });
 }
+
+test('Arabic is spell-checked under C.UTF-8: a misspelt word is marked, a correct one is not', async () => {
+  const shell = startShell({ env: localeEnv(LANGUAGES[1]) });
+  const go = visitor(await shell.mainPage());
+  const window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
+  const { page } = await go(`https://${DOMAIN}/extras`);
+  // The field empty and focused; where its first line ends, in the window.
+  const field = await page.act(`const field = document.getElementById('draft');
+    field.value = '';
+    field.focus();
+    const r = field.getBoundingClientRect();
+    const style = getComputedStyle(field);
+    const line = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.2;
+    return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height),
+      firstLineEnds: Math.round(r.top + parseFloat(style.paddingTop) + line * 1.4) };`);
+  activateWindow(window.id);
+  // A word of the dictionary on the first line, a misspelt one on the second,
+  // entered as typing enters text (xdotool cannot type Arabic reliably).
+  await page.act(`for (const text of ['كتاب', '\\n', 'كتابببة', ' ']) document.execCommand('insertText', false, text);`);
+  const marked = await until(() => {
+    const image = pixels(window.id, join(SHOTS, 'spelling-ar.png'));
+    const rows = [];
+    for (let y = field.y; y < field.y + field.height; y += 1) {
+      for (let x = field.x; x < field.x + field.width; x += 1) {
+        const [r, g, b] = image.at(x, y);
+        // The marker's red dots, lightened by their smoothing.
+        if (r > 200 && r - g > 60 && Math.abs(g - b) < 20) {
+          rows.push(y);
+          break;
+        }
+      }
+    }
+    return rows.length && rows;
+  }, { what: 'a spelling mark' });
+  assert.ok(marked.every((y) => y > field.firstLineEnds), `marks only on the second line: rows ${marked} in ${JSON.stringify(field)}`);
+  await shell.stop();
+});
