@@ -141,9 +141,11 @@ function localPageButton(image) {
 
 const LOCAL_PAGE = [2, 6, 23];
 
+// A connection of its own each time: a kept-alive one may be closed by the
+// control server just as it is reused.
 function setSite(up) {
   return new Promise((resolve, reject) => {
-    const req = http.request(`${process.env.SITE_CONTROL}/control/site`, { method: 'POST' }, (res) => {
+    const req = http.request(`${process.env.SITE_CONTROL}/control/site`, { method: 'POST', agent: false }, (res) => {
       res.resume();
       res.on('end', resolve);
     });
@@ -180,7 +182,7 @@ for (const language of LANGUAGES) {
       window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
     });
 
-    test('the permission prompt asks in the language, mirrored: Allow sits on the side the language ends a line', async () => {
+    test('the permission prompt asks in the language, mirrored: text from the line\'s start, Allow at its far end', async () => {
       const { page } = await go(`https://${DOMAIN}/capabilities`);
       const captured = page.act('return await capture()');
       const prompt = await until(() => shell.windows().find((w) => w.viewable && w.id !== window.id),
@@ -188,11 +190,15 @@ for (const language of LANGUAGES) {
       assert.equal(prompt.title, language.question);
       activateWindow(prompt.id);
       const shot = join(SHOTS, `prompt-${language.tag}.png`);
-      const layout = promptLayout(pixels(prompt.id, shot));
-      assert.equal(layout.buttons.length, 2, `two buttons in ${shot}`);
+      // Once drawn: its two buttons on the screen.
+      const { image, layout } = await until(() => {
+        const drawn = pixels(prompt.id, shot);
+        const found = promptLayout(drawn);
+        return found.buttons.length === 2 && { image: drawn, layout: found };
+      }, { what: `the prompt's two buttons in ${shot}` });
       // The buttons sit at the line's end, and the text starts at its start.
       const [first, second] = layout.buttons;
-      const middle = pixels(prompt.id).width / 2;
+      const middle = image.width / 2;
       if (language.rtl) {
         assert.ok(second < middle, `buttons on the left in ${shot}: ${layout.buttons}`);
         assert.ok(layout.lines.some((l) => l.left > l.right + 20), `text flush right in ${shot}`);
