@@ -8,7 +8,7 @@ FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 40
 FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: setup build demo test test-plain test-asan test-tsan test-fuzz test-packages fuzz fuzz-build package bench bench-levers
+.PHONY: setup build translations demo test test-plain test-asan test-tsan test-fuzz test-packages fuzz fuzz-build package bench bench-levers
 
 setup:
 	bash scripts/install-deps
@@ -16,6 +16,10 @@ setup:
 build: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)
+
+# The translation template from the marked texts, merged into each po/*.po.
+translations: build
+	cmake --build $(BUILD) --target update-translations
 
 # The shell on a stand-in for the service's site, in private namespaces. On a
 # display it opens there; without one it runs under Xvfb and saves a screenshot.

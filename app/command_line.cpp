@@ -2,6 +2,7 @@
 
 #include "build_config.hpp"
 #include "platform/os/error_report.hpp"
+#include "platform/os/translation.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,11 +17,18 @@ namespace {
 std::string version_text() { return std::string(PRODUCT_NAME) + " " + std::string(VERSION) + "\n"; }
 
 std::string help_text() {
-  return "Usage: varnel [--help | --version]\n\n" + std::string(PRODUCT_NAME) + ", " + std::string(DESCRIPTION) +
-         ": the chat of " + std::string(SERVICE_DOMAIN) +
-         " in its own windows.\n\n"
-         "  --help     print this help and exit\n"
-         "  --version  print the version and exit\n";
+  // The description is the desktop entry's comment, translated with it.
+  const char* format = _("Usage: varnel [--help | --version]\n"
+                         "\n"
+                         "%s, %s: the chat of %s in its own windows.\n"
+                         "\n"
+                         "  --help     print this help and exit\n"
+                         "  --version  print the version and exit\n");
+  const char* description = _(DESCRIPTION.data());
+  const int size = std::snprintf(nullptr, 0, format, PRODUCT_NAME.data(), description, SERVICE_DOMAIN.data());
+  std::string help(size > 0 ? size : 0, '\0');
+  std::snprintf(help.data(), help.size() + 1, format, PRODUCT_NAME.data(), description, SERVICE_DOMAIN.data());
+  return help;
 }
 
 // A full disk or a closed pipe must not pass for a printed answer.

@@ -50,3 +50,19 @@ endif()
 if(NOT EXISTS "${prefix}/${LIBDIR}/varnel/libvarnel-ipc.so")
   message(FATAL_ERROR "the web-process extension is not under ${prefix}/${LIBDIR}/varnel")
 endif()
+
+# The translations: the catalogues under share/locale, which the installed
+# program finds from its own place, and the entry's comment in each language.
+if(NOT EXISTS "${prefix}/share/locale/ar/LC_MESSAGES/varnel.mo")
+  message(FATAL_ERROR "the Arabic catalogue is not under ${prefix}/share/locale")
+endif()
+file(STRINGS "${entry}" translated ENCODING UTF-8)
+list(FIND translated "Comment[ar]=تطبيق Orvane الرسمي لسطح المكتب" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${entry} lacks the Arabic comment; it holds:\n${translated}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env LANGUAGE=ar LANG=C.UTF-8 LC_ALL= "${prefix}/bin/varnel" --help
+                OUTPUT_VARIABLE help RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT help MATCHES "^الاستخدام: varnel")
+  message(FATAL_ERROR "the installed program's --help is not in Arabic under LANGUAGE=ar: ${help}")
+endif()

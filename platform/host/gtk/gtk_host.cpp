@@ -20,6 +20,7 @@
 #include "platform/host/windows/gtk/window_keys.hpp"
 #include "platform/host/windows/gtk/window_placement.hpp"
 #include "platform/host/windows/gtk/window_raise.hpp"
+#include "platform/os/translation.hpp"
 
 #include <gdk/x11/gdkx.h>
 #include <glib-unix.h>
@@ -107,6 +108,10 @@ std::optional<Error> GtkHost::start_engine() {
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
   gtk_window_set_default_icon_name(identifier.c_str());
+  // GTK 4.8 takes the windows' direction from its own catalogue (Debian's
+  // libgtk-4-common), GTK 4.18 from the locale's script: where neither tells
+  // it, the shell's catalogue still lays its windows out right to left.
+  if (os::ui_language().right_to_left) gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   start_window_raising(display);
 
   auto folder = extension_folder();

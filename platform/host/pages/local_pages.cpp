@@ -1,5 +1,6 @@
 #include "platform/host/pages/local_pages.hpp"
 
+#include "platform/os/translation.hpp"
 #include "platform/url/url.hpp"
 
 #include <optional>
@@ -16,17 +17,17 @@ struct Wording {
 Wording wording(LoadFailure failure) {
   switch (failure) {
     case LoadFailure::no_network:
-      return {"You are offline", "%s cannot be reached without a network connection. The page loads again by "
-                                 "itself when the connection is back."};
+      return {_("You are offline"), _("%s cannot be reached without a network connection. The page loads again by "
+                                      "itself when the connection is back.")};
     case LoadFailure::name_not_resolved:
-      return {"Server not found", "The name %s could not be looked up. Check the network connection; the page loads "
-                                  "again by itself when the connection changes."};
+      return {_("Server not found"), _("The name %s could not be looked up. Check the network connection; the page "
+                                       "loads again by itself when the connection changes.")};
     case LoadFailure::server_unreachable:
-      return {"Cannot reach the server", "%s did not answer. It may be down for a moment."};
+      return {_("Cannot reach the server"), _("%s did not answer. It may be down for a moment.")};
     case LoadFailure::certificate:
-      return {"Not a secure connection", "The certificate that %s presented is not trusted by this computer, so "
-                                         "someone may be posing as it. The page is not shown, and it cannot be "
-                                         "opened past this warning."};
+      return {_("Not a secure connection"), _("The certificate that %s presented is not trusted by this computer, "
+                                              "so someone may be posing as it. The page is not shown, and it cannot "
+                                              "be opened past this warning.")};
   }
   return {};
 }
@@ -64,15 +65,19 @@ std::string fill(std::string_view text, std::string_view host) {
 }
 
 // The address travels in an attribute, never inside the script: no text of
-// the address can become code.
+// the address can become code. The page is in the shell's language, laid out
+// in its direction; the host in bold is set apart from the sentence around it.
 std::string page(std::string_view title, std::string_view body, bool warning,
                  std::optional<std::string_view> button, std::string_view address) {
+  const os::UiLanguage language = os::ui_language();
   std::string html = R"(<!doctype html>
-<html lang="en">
+<html lang=")";
+  html.append(escape_html(language.code)).append(language.right_to_left ? R"(" dir="rtl">)" : R"(" dir="ltr">)");
+  html.append(R"(
 <head>
 <meta charset="utf-8">
 <meta name="color-scheme" content="dark">
-<title>)";
+<title>)");
   html.append(escape_html(title)).append(R"(</title>
 <style>
   html, body { height: 100%; margin: 0; }
@@ -82,7 +87,7 @@ std::string page(std::string_view title, std::string_view body, bool warning,
   h1 { margin: 0 0 .5em; font-size: 1.4em; color: #93c5fd; }
   h1.warning { color: #fca5a5; }
   p { margin: 0 0 1.2em; color: #cbd5e1; }
-  b { color: #f8fafc; word-break: break-all; }
+  b { color: #f8fafc; word-break: break-all; unicode-bidi: isolate; }
   button { font: inherit; padding: .5em 1.4em; border: 0; border-radius: 8px; background: #2563eb; color: #fff;
            cursor: pointer; }
   button:hover, button:focus-visible { background: #1d4ed8; outline: 2px solid #93c5fd; outline-offset: 2px; }
@@ -115,22 +120,22 @@ std::string load_failure_page(LoadFailure failure, std::string_view url) {
   const Wording words = wording(failure);
   const bool retry = can_retry(failure);
   return page(words.title, fill(words.text, shown_host(url)), !retry,
-              retry ? std::optional<std::string_view>("Retry") : std::nullopt, url);
+              retry ? std::optional<std::string_view>(_("Retry")) : std::nullopt, url);
 }
 
 std::string recovery_page(std::string_view url) {
-  return page("This page stopped working",
-              fill("The page from %s stopped twice within a minute, so it was not reloaded again by itself.",
+  return page(_("This page stopped working"),
+              fill(_("The page from %s stopped twice within a minute, so it was not reloaded again by itself."),
                    shown_host(url)),
-              false, "Reload", url);
+              false, _("Reload"), url);
 }
 
 std::string stopped_answering_page(std::string_view url) {
-  return page("This page stopped answering",
-              fill("The page from %s stopped answering for several seconds, so it was ended to keep the windows "
-                   "working.",
+  return page(_("This page stopped answering"),
+              fill(_("The page from %s stopped answering for several seconds, so it was ended to keep the windows "
+                     "working."),
                    shown_host(url)),
-              false, "Reload", url);
+              false, _("Reload"), url);
 }
 
 } // namespace varnel::host

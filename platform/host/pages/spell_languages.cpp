@@ -11,6 +11,7 @@ std::vector<std::string> spell_languages(const std::vector<std::string_view>& lo
     if (name.empty() || name == "C" || name == "POSIX") continue;
     if (std::ranges::find(languages, name) == languages.end()) languages.emplace_back(name);
   }
+  if (std::ranges::find(languages, "ar") == languages.end()) languages.emplace_back("ar");
   return languages;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/host/downloads/download_progress.hpp"
 #include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/os/error_report.hpp"
+#include "platform/os/translation.hpp"
 
 #include <fcntl.h>
 #include <glib/gstdio.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +30,19 @@ struct Downloads::Saving {
   std::string folder;
   std::string name;    // the safe name asked for; the final one may be numbered
   std::string partial; // where the bytes go until the download is complete
-  std::optional<std::string> failure;
+  std::optional<std::string> failure; // as the standard error says it
+  std::string shown_failure;          // as the notification says it, in the user's language
   bool quiet = false;    // cancelled by the user, who needs no word of it
   gint64 last_data = 0;  // when bytes last came (monotonic)
   guint stall_timer = 0;
   SignalConnections signals;
+
+  // The first failure holds; the error line keeps its English words.
+  void fail(std::string logged, std::string shown) {
+    if (failure) return;
+    failure = std::move(logged);
+    shown_failure = std::move(shown);
+  }
 
   Saving() = default;
   Saving(const Saving&) = delete;
@@ -43,6 +53,13 @@ struct Downloads::Saving {
 };
 
 namespace {
+
+std::string printed(const char* format, const std::string& value) {
+  char* text = g_strdup_printf(format, value.c_str());
+  std::string result = text;
+  g_free(text);
+  return result;
+}
 
 constexpr const char* VIEW_STARTS = "varnel-download-starts";
 constexpr const char* CANCEL_ACTION = "cancel-download";
@@ -148,6 +165,7 @@ int move_without_replacing(const std::string& from, const std::string& to) {
 struct Published {
   std::optional<std::string> name;
   std::string problem;
+  std::string shown_problem; // in the user's language
 };
 
 // Moves the complete file to the first free numbered name.
@@ -155,10 +173,10 @@ Published publish(const std::string& folder, const std::string& name, const std:
   for (int n = 0; n < 10000; ++n) {
     const std::string numbered = numbered_download_name(name, n);
     const int error = move_without_replacing(partial, in_folder(folder, numbered));
-    if (error == 0) return {numbered, {}};
-    if (error != EEXIST) return {std::nullopt, g_strerror(error)};
+    if (error == 0) return {numbered, {}, {}};
+    if (error != EEXIST) return {std::nullopt, strerrordesc_np(error), g_strerror(error)};
   }
-  return {std::nullopt, "every numbered name is taken"};
+  return {std::nullopt, "every numbered name is taken", _("every numbered name is taken")};
 }
 
 std::string engine_file(const std::string& partial) { return partial + ".wkdownload"; }
@@ -255,7 +273,7 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, const char* 
   saving.folder = download_folder();
   saving.name = safe_download_name(suggested ? suggested : "");
   if (g_mkdir_with_parents(saving.folder.c_str(), 0755) != 0) {
-    saving.failure = "cannot create " + saving.folder;
+    saving.fail("cannot create " + saving.folder, printed(_("cannot create %s"), saving.folder));
     webkit_download_cancel(download);
     return TRUE;
   }
@@ -264,7 +282,7 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, const char* 
   std::string partial = in_folder(saving.folder, saving.name + ".XXXXXX.part");
   const int fd = g_mkstemp_full(partial.data(), O_WRONLY, 0644);
   if (fd < 0) {
-    saving.failure = "cannot write in " + saving.folder;
+    saving.fail("cannot write in " + saving.folder, printed(_("cannot write in %s"), saving.folder));
     webkit_download_cancel(download);
     return TRUE;
   }
@@ -272,8 +290,8 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, const char* 
   saving.partial = partial;
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, saving.partial.c_str());
-  notify_desktop(saving.owner->notifications_, saving.id, "transfer", "Downloading", saving.name,
-                 NotificationButton{"Cancel", std::string("app.") + CANCEL_ACTION, saving.id});
+  notify_desktop(saving.owner->notifications_, saving.id, "transfer", _("Downloading"), saving.name,
+                 NotificationButton{_("Cancel"), std::string("app.") + CANCEL_ACTION, saving.id});
   return TRUE;
 }
 
@@ -293,7 +311,8 @@ gboolean Downloads::on_stall_check(gpointer data) {
     return G_SOURCE_REMOVE;
   }
   saving.stall_timer = 0;
-  saving.owner->abandon(saving, "nothing was received for a minute");
+  saving.fail("nothing was received for a minute", _("nothing was received for a minute"));
+  saving.owner->abandon(saving, {});
   return G_SOURCE_REMOVE;
 }
 
@@ -308,7 +327,12 @@ void Downloads::on_cancel(GSimpleAction*, GVariant* parameter, gpointer self) {
 
 void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
   auto& saving = *static_cast<Saving*>(data);
-  if (!saving.failure) saving.failure = error && error->message ? error->message : "unknown error";
+  // The engine's message comes in the user's language already.
+  if (error && error->message) {
+    saving.fail(error->message, error->message);
+  } else {
+    saving.fail("unknown error", _("unknown error"));
+  }
 }
 
 void Downloads::on_finished(WebKitDownload*, gpointer data) {
@@ -319,23 +343,25 @@ void Downloads::on_finished(WebKitDownload*, gpointer data) {
 // Ends `saving` now, without waiting for the engine to answer its cancel.
 void Downloads::abandon(Saving& saving, std::string reason) {
   saving.signals.disconnect_all();
-  if (!saving.failure) saving.failure = std::move(reason);
+  saving.fail(reason, reason);
   cancel_unfollowed(saving.download.get());
   finish(saving);
 }
 
 void Downloads::finish(Saving& saving) {
   const std::string name = saving.name.empty() ? "download" : saving.name;
+  const std::string shown_name = saving.name.empty() ? _("download") : saving.name;
   if (!saving.partial.empty() && (!saving.failure || bytes_all_there(saving.download.get(), saving.partial))) {
     const Published published = publish(saving.folder, saving.name, saving.partial);
     if (published.name) {
-      notify_desktop(notifications_, saving.id, "transfer.complete", "Download finished", *published.name);
+      notify_desktop(notifications_, saving.id, "transfer.complete", _("Download finished"), *published.name);
     } else {
       // Complete: never thrown away. The user is told where it is.
       write_error_line("download kept under its partial name", saving.partial + ": " + published.problem);
-      notify_desktop(notifications_, saving.id, "transfer.complete", "Download finished",
-                     "Saved as " + saving.partial + ": it could not be named " + name + " (" + published.problem +
-                         ")");
+      char* text = g_strdup_printf(_("Saved as %s: it could not be named %s (%s)"), saving.partial.c_str(),
+                                   shown_name.c_str(), published.shown_problem.c_str());
+      notify_desktop(notifications_, saving.id, "transfer.complete", _("Download finished"), text);
+      g_free(text);
     }
   } else if (saving.quiet) {
     remove_partial(saving.partial);
@@ -343,9 +369,12 @@ void Downloads::finish(Saving& saving) {
   } else {
     remove_partial(saving.partial);
     // The engine may end a download that never had a destination.
-    const std::string reason = saving.failure.value_or("it was given no destination");
-    write_error_line("download failed", name + ": " + reason);
-    notify_desktop(notifications_, saving.id, "transfer.error", "Download failed", name + ": " + reason);
+    saving.fail("it was given no destination", _("it was given no destination"));
+    write_error_line("download failed", name + ": " + *saving.failure);
+    // Translators: the file's name, then why its download failed.
+    char* text = g_strdup_printf(_("%s: %s"), shown_name.c_str(), saving.shown_failure.c_str());
+    notify_desktop(notifications_, saving.id, "transfer.error", _("Download failed"), text);
+    g_free(text);
   }
   std::erase_if(running_, [&saving](const auto& s) { return s.get() == &saving; });
   g_application_release(application_);
@@ -366,7 +395,7 @@ void Downloads::cancel_all(std::function<void()> done) {
   std::vector<GObjectRef<WebKitDownload>> cancelled;
   for (auto& saving : running_) {
     // What is complete by the time the engine answers is kept all the same.
-    if (!saving->failure) saving->failure = "the program ended before it was complete";
+    saving->fail("the program ended before it was complete", _("the program ended before it was complete"));
     cancelled.push_back(share(saving->download.get()));
   }
   cancel_timer_ = g_timeout_add(CANCEL_WAIT_MS, [](gpointer self) {

@@ -2,6 +2,7 @@
 
 #include "platform/host/windows/gtk/question_window.hpp"
 #include "platform/os/error_report.hpp"
+#include "platform/os/translation.hpp"
 
 #include <memory>
 
@@ -26,10 +27,12 @@ void on_cancel(GtkButton*, gpointer dialog) { gtk_window_destroy(GTK_WINDOW(dial
 
 // Cancel is the safe answer, so Enter alone never hands a link out.
 GtkWindow* build_dialog(GtkWindow* parent, const OpenQuestion& question) {
-  char* text = g_strdup_printf("Open this %s link with %s?", question.scheme.c_str(), question.program.c_str());
+  // Translators: the link's scheme ("xmpp") and the program's name; in a
+  // language written right to left, set each apart with U+2068 and U+2069.
+  char* text = g_strdup_printf(_("Open this %s link with %s?"), question.scheme.c_str(), question.program.c_str());
   GtkWindow* dialog = new_question_window(
-      parent, text, "The program may act on the link at once. Open it only if you trust where it came from.",
-      {"_Cancel", G_CALLBACK(on_cancel)}, {"_Open", G_CALLBACK(on_open)});
+      parent, text, _("The program may act on the link at once. Open it only if you trust where it came from."),
+      {_("_Cancel"), G_CALLBACK(on_cancel)}, {_("_Open"), G_CALLBACK(on_open)});
   g_free(text);
   return dialog;
 }

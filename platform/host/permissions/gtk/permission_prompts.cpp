@@ -4,6 +4,7 @@
 #include "platform/host/windows/gtk/question_window.hpp"
 #include "platform/host/windows/gtk/window_raise.hpp"
 #include "platform/os/error_report.hpp"
+#include "platform/os/translation.hpp"
 
 #include <gtk/gtk.h>
 
@@ -34,13 +35,19 @@ std::vector<SiteCapability> capabilities_of(WebKitPermissionRequest* request) {
 std::string question(const std::string& origin, const std::vector<SiteCapability>& asked) {
   const bool mic = std::ranges::find(asked, microphone) != asked.end();
   const bool cam = std::ranges::find(asked, camera) != asked.end();
-  const char* what = mic && cam ? "use your microphone and camera"
-                     : mic      ? "use your microphone"
-                     : cam      ? "use your camera"
-                     : asked.front() == screen        ? "share your screen"
-                     : asked.front() == notifications ? "show notifications"
-                                                      : "read your clipboard";
-  return "Allow " + origin + " to " + what + "?";
+  // Translators: %s is the asking origin, as "https://example.com". In a
+  // language written right to left, set it apart with U+2068 before and
+  // U+2069 after, so that it reads as in the address bar.
+  const char* format = mic && cam ? _("Allow %s to use your microphone and camera?")
+                       : mic      ? _("Allow %s to use your microphone?")
+                       : cam      ? _("Allow %s to use your camera?")
+                       : asked.front() == screen        ? _("Allow %s to share your screen?")
+                       : asked.front() == notifications ? _("Allow %s to show notifications?")
+                                                        : _("Allow %s to read your clipboard?");
+  char* text = g_strdup_printf(format, origin.c_str());
+  std::string result = text;
+  g_free(text);
+  return result;
 }
 
 void save(PermissionPrompts& prompts) {
@@ -138,8 +145,8 @@ void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
   const std::string text = question(pending->origin, pending->asked);
   const bool kept = std::ranges::all_of(pending->asked, is_remembered);
   GtkWindow* prompt = new_question_window(
-      parent, text.c_str(), kept ? "Your answer is remembered for this site." : "You will be asked again each time.",
-      {"_Deny", G_CALLBACK(on_deny)}, {"_Allow", G_CALLBACK(on_allow)});
+      parent, text.c_str(), kept ? _("Your answer is remembered for this site.") : _("You will be asked again each time."),
+      {_("_Deny"), G_CALLBACK(on_deny)}, {_("_Allow"), G_CALLBACK(on_allow)});
   g_object_set_data_full(G_OBJECT(prompt), "varnel-pending", pending.release(), drop);
   g_signal_connect(prompt, "notify::is-active", G_CALLBACK(on_prompt_active), nullptr);
   g_signal_connect(prompt, "destroy", G_CALLBACK(+[](GtkWidget* prompt, gpointer) {

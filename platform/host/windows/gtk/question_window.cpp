@@ -21,6 +21,8 @@ GtkWidget* wrapped_label(const char* markup) {
   gtk_label_set_markup(GTK_LABEL(label), markup);
   gtk_label_set_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(label), WRAP_CHARS);
+  // At the line's start: the left, or the right in a language written right to left.
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
   return label;
 }
 

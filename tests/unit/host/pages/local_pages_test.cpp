@@ -1,7 +1,12 @@
 #include "platform/host/pages/local_pages.hpp"
 
+#include "platform/os/translation.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
 
 namespace varnel::host {
 namespace {
@@ -43,6 +48,39 @@ TEST(LocalPages, RecoveryPagesReloadTheAddress) {
     EXPECT_THAT(html, HasSubstr(R"(data-address="https://chat.orvane.app/room/general")"));
     EXPECT_THAT(html, HasSubstr("<b>chat.orvane.app</b>"));
   }
+}
+
+// The pages speak the desktop's language, from the build's catalogues, and
+// are laid out in its direction.
+class LocalPagesInArabic : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    bindtextdomain(VARNEL_TEXT_DOMAIN, VARNEL_BUILD_LOCALE_DIR);
+    bind_textdomain_codeset(VARNEL_TEXT_DOMAIN, "UTF-8");
+    setenv("LANGUAGE", "ar", 1);
+  }
+  void TearDown() override {
+    unsetenv("LANGUAGE");
+    std::setlocale(LC_ALL, "C");
+  }
+};
+
+TEST_F(LocalPagesInArabic, ArabicWordsRightToLeft) {
+  const std::string offline = load_failure_page(LoadFailure::no_network, "https://orvane.app/desktop");
+  EXPECT_THAT(offline, HasSubstr(R"(<html lang="ar" dir="rtl">)"));
+  EXPECT_THAT(offline, HasSubstr("<title>أنت غير متصل بالشبكة</title>"));
+  EXPECT_THAT(offline, HasSubstr(">إعادة المحاولة</button>"));
+  EXPECT_THAT(offline, HasSubstr("<b>orvane.app</b>"));
+  const std::string crashed = recovery_page("https://chat.orvane.app/room/general");
+  EXPECT_THAT(crashed, HasSubstr(R"(<html lang="ar" dir="rtl">)"));
+  EXPECT_THAT(crashed, HasSubstr("<title>توقّفت هذه الصفحة عن العمل</title>"));
+  EXPECT_THAT(crashed, HasSubstr(">إعادة التحميل</button>"));
+
+  std::setlocale(LC_ALL, "C");
+  const std::string english = load_failure_page(LoadFailure::no_network, "https://orvane.app/desktop");
+  EXPECT_THAT(english, HasSubstr(R"(<html lang="en" dir="ltr">)"));
+  EXPECT_THAT(english, HasSubstr("<title>You are offline</title>"));
 }
 
 // A failed address is the page's text: it must not become markup or code on

@@ -7,20 +7,21 @@ namespace varnel::host {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
-TEST(SpellLanguages, FromTheLocaleNames) {
-  EXPECT_THAT(spell_languages({"de_DE.UTF-8", "de_DE", "de.UTF-8", "de", "C.UTF-8", "C"}), ElementsAre("de_DE", "de"));
+TEST(SpellLanguages, FromTheLocaleNamesThenArabic) {
+  EXPECT_THAT(spell_languages({"de_DE.UTF-8", "de_DE", "de.UTF-8", "de", "C.UTF-8", "C"}),
+              ElementsAre("de_DE", "de", "ar"));
   // LANGUAGE with two languages keeps the user's order.
   EXPECT_THAT(spell_languages({"ar_EG.UTF-8", "ar_EG", "ar", "en_GB", "en", "C"}),
               ElementsAre("ar_EG", "ar", "en_GB", "en"));
   EXPECT_THAT(spell_languages({"sr_RS.UTF-8@latin", "sr_RS@latin", "sr_RS", "sr@latin", "sr", "C"}),
-              ElementsAre("sr_RS", "sr"));
+              ElementsAre("sr_RS", "sr", "ar"));
 }
 
-TEST(SpellLanguages, NoneForThePlainCLocale) {
-  EXPECT_THAT(spell_languages({"C.UTF-8", "C"}), IsEmpty());
-  EXPECT_THAT(spell_languages({"POSIX", "C"}), IsEmpty());
+TEST(SpellLanguages, ArabicAloneForThePlainCLocale) {
+  EXPECT_THAT(spell_languages({"C.UTF-8", "C"}), ElementsAre("ar"));
+  EXPECT_THAT(spell_languages({"POSIX", "C"}), ElementsAre("ar"));
+  EXPECT_THAT(spell_languages({}), ElementsAre("ar"));
 }
 
 } // namespace
