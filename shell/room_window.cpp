@@ -1,5 +1,6 @@
 #include "shell/room_window.hpp"
 
+#include "platform/host/navigation/navigation_route.hpp"
 #include "platform/host/page_channel/host_names.hpp"
 #include "platform/os/error_report.hpp"
 #include "shell/page_event.hpp"
@@ -8,7 +9,6 @@
 #include "shell/win_registry.hpp"
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,25 +21,7 @@ constexpr std::string_view ROOM_LABEL_PREFIX = "room-";
 constexpr std::string_view DEFAULT_ROOM_ID = "page";
 constexpr std::string_view ROOM_PATH_KEYWORD = "room";
 
-// A developer's own machine, where a local server speaks plain HTTP.
-constexpr std::array<std::string_view, 2> LOOPBACK_HOSTS = {"localhost", "127.0.0.1"};
-
-bool is_host_or_subdomain(std::string_view host, std::string_view entry) {
-  if (host == entry) return true;
-  return host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.';
-}
-
 } // namespace
-
-bool is_room_host(std::string_view host) {
-  return std::ranges::any_of(ROOM_HOSTS, [host](std::string_view entry) { return is_host_or_subdomain(host, entry); });
-}
-
-bool is_room_scheme(std::string_view scheme, std::string_view host) {
-  if (scheme == "https") return true;
-  return scheme == "http" &&
-         std::ranges::any_of(LOOPBACK_HOSTS, [host](std::string_view entry) { return is_host_or_subdomain(host, entry); });
-}
 
 std::string room_id_from_path(const url::Url& address) {
   if (address.has_opaque_path()) return std::string(DEFAULT_ROOM_ID);
@@ -73,8 +55,7 @@ std::optional<Room> requested_room(std::string_view payload, bool report) {
   // A room is a page of the service over TLS: a local file or the shell's
   // own origin with an own host's name, or a page anyone on the network can
   // replace, never shows as one.
-  const std::string host = address->host.value_or("");
-  if (!is_room_scheme(address->scheme, host) || !is_room_host(host)) return std::nullopt;
+  if (!host::is_own_address(*address)) return std::nullopt;
 
   std::string label = std::string(ROOM_LABEL_PREFIX) + room_id_from_path(*address);
   if (!host::is_valid_host_name(label)) {

@@ -3,7 +3,6 @@
 
 #include "build_config.hpp"
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,9 +20,6 @@ inline constexpr std::string_view DESKTOP_QUERY = "is_desktop_app=true&lang=ar";
 inline constexpr std::string_view MAIN_LABEL = "main";
 inline const std::string MAIN_URL =
     "https://" + std::string(SERVICE_DOMAIN) + "/desktop?" + std::string(DESKTOP_QUERY);
-
-// Hosts (and their subdomains) whose addresses may open in a room window.
-inline constexpr std::array<std::string_view, 3> ROOM_HOSTS = {SERVICE_DOMAIN, "localhost", "127.0.0.1"};
 
 // When this many room labels are listed, the oldest window gives way.
 inline constexpr std::size_t MAX_ROOM_WINDOWS = 6;

@@ -6,6 +6,7 @@
 // requests queued behind one another ends with the same rooms and registry as
 // a second shell that handles each of them in turn.
 #include "app/setup.hpp"
+#include "platform/host/navigation/navigation_route.hpp"
 #include "platform/host/page_channel/host_names.hpp"
 #include "platform/host/testing/test_host.hpp"
 #include "shell/page_event.hpp"
@@ -46,8 +47,7 @@ void check_windows(host::testing::TestHost& host) {
     auto window = host.window(label);
     check(window.has_value());
     auto address = url::parse(window->url);
-    check(address.has_value() && is_room_scheme(address->scheme, address->host.value_or("")) &&
-          is_room_host(address->host.value_or("")));
+    check(address.has_value() && host::is_own_address(*address));
     check(label == "room-" + room_id_from_path(*address));
   }
   check(rooms <= MAX_ROOM_WINDOWS);
@@ -66,8 +66,7 @@ std::optional<std::string> requested_label(std::string_view payload) {
   auto address = url::parse(request->url + (request->url.find('?') == std::string::npos ? "?" : "&") +
                             std::string(DESKTOP_QUERY));
   if (!address) return std::nullopt;
-  const std::string host = address->host.value_or("");
-  if (!is_room_scheme(address->scheme, host) || !is_room_host(host)) return std::nullopt;
+  if (!host::is_own_address(*address)) return std::nullopt;
   return "room-" + room_id_from_path(*address);
 }
 

@@ -41,12 +41,16 @@ bool started_by_user(const Navigation& navigation) {
 
 } // namespace
 
+bool is_own_address(const url::Url& address) {
+  if (!address.host) return false;
+  const std::string& host = *address.host;
+  if (address.scheme == "https") return is_within(host, SERVICE_DOMAIN) || is_local_host(host);
+  return address.scheme == "http" && is_local_host(host);
+}
+
 bool is_own_address(std::string_view text) {
   auto address = url::parse(text);
-  if (!address || !address->host) return false;
-  const std::string& host = *address->host;
-  if (address->scheme == "https") return is_within(host, SERVICE_DOMAIN) || is_local_host(host);
-  return address->scheme == "http" && is_local_host(host);
+  return address && is_own_address(*address);
 }
 
 NavigationRoute route_navigation(const Navigation& navigation) {

@@ -5,6 +5,8 @@
 // page's own script cannot be relied on to route every link.
 #pragma once
 
+#include "platform/url/url.hpp"
+
 #include <string_view>
 
 namespace varnel::host {
@@ -33,6 +35,7 @@ enum class NavigationRoute {
 // An address of the service's own: https on the service domain, its
 // subdomains, localhost and 127.0.0.1; http only on the last two (a
 // developer's own server).
+bool is_own_address(const url::Url& address);
 bool is_own_address(std::string_view url);
 
 // Where a navigation of a window's top document goes. Started by the user: a

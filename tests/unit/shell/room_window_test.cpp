@@ -64,66 +64,6 @@ TEST(RoomIdFromPath, OpaquePathIsPage) {
   EXPECT_EQ(room_id_from_path(*address), "page");
 }
 
-TEST(IsRoomHost, EntriesAndTheirSubdomainsOnly) {
-  const std::string domain(SERVICE_DOMAIN);
-  const std::pair<std::string, bool> cases[] = {
-      {domain, true},
-      {"chat." + domain, true},
-      {"a.b." + domain, true},
-      {"localhost", true},
-      {"app.localhost", true},
-      {"127.0.0.1", true},
-      {"x.127.0.0.1", true},
-      {"evil-" + domain, false},
-      {"evil" + domain, false},
-      {domain + ".evil.test", false},
-      {"localhost.", false},
-      {domain + ".", false},
-      {"127.0.0.2", false},
-      {"LOCALHOST", false}, // the parser lower-cases; the test itself is exact
-      {"[::1]", false},
-      {"", false},
-  };
-  for (const auto& [host, accepted] : cases) {
-    SCOPED_TRACE(host);
-    EXPECT_EQ(is_room_host(host), accepted);
-  }
-}
-
-TEST(IsRoomScheme, TlsEverywherePlainHttpOnlyOnLoopback) {
-  const std::string domain(SERVICE_DOMAIN);
-  struct Case {
-    std::string scheme;
-    std::string host;
-    bool accepted;
-  };
-  const Case cases[] = {
-      {"https", domain, true},
-      {"https", "chat." + domain, true},
-      {"https", "localhost", true},
-      {"http", "localhost", true},
-      {"http", "app.localhost", true},
-      {"http", "127.0.0.1", true},
-      {"http", "x.127.0.0.1", true},
-      {"http", domain, false},
-      {"http", "chat." + domain, false},
-      {"http", "localhost." + domain, false},
-      {"http", "evillocalhost", false},
-      {"http", "127.0.0.2", false},
-      {"file", "127.0.0.1", false},
-      {"file", "localhost", false},
-      {"varnel", "localhost", false},
-      {"wss", "localhost", false},
-      {"ftp", domain, false},
-      {"HTTPS", domain, false}, // the parser lower-cases; the test itself is exact
-      {"", domain, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.scheme + "://" + c.host);
-    EXPECT_EQ(is_room_scheme(c.scheme, c.host), c.accepted);
-  }
-}
-
 // Each address in a fresh shell: either a window room-abc opens with no line
 // on standard error, or nothing at all happens.
 TEST(OpenRoomWindow, SchemeAndHostRuleOnParsedAddresses) {

@@ -26,6 +26,19 @@ TEST(NavigationRoute, OwnAddresses) {
       {"file:///home/user/page.html", false},
       {"data:text/html,hi", false},
       {"not a url", false},
+      {"https://a.b." + DOMAIN + "/", true},
+      {"https://evil-" + DOMAIN + "/", false},
+      {"https://localhost./", false},
+      {"https://" + DOMAIN + "./", false},
+      {"http://127.0.0.2/", false},
+      {"http://[::1]/", false},
+      {"http://chat." + DOMAIN + "/", false},
+      {"http://localhost." + DOMAIN + "/", false},
+      {"http://evillocalhost/", false},
+      {"file://localhost/etc/hosts", false},
+      {"varnel://localhost/index.html", false}, // the shell's own origin, under a host of the service's
+      {"wss://localhost/", false},
+      {"ftp://" + DOMAIN + "/", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
