@@ -68,8 +68,8 @@ endif
 
 # The whole suite but the sanitizers, the fuzzing and the Windows checks, in
 # the clean Debian 13 root that the package tests use, with the test packages
-# added (the root and its build tree stay under build/; about 30 minutes from
-# a fresh clone).
+# added (the root and its build tree stay under build/: about 35 minutes from
+# a fresh clone, of which the tests take about 15).
 test-trixie: setup
 	packaging/build-in-root trixie --suite
 
