@@ -8,7 +8,7 @@ FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 40
 FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: setup build translations demo test test-plain test-asan test-tsan test-fuzz test-packages fuzz fuzz-build package bench bench-levers
+.PHONY: setup build translations demo test test-plain test-asan test-tsan test-fuzz test-trixie test-packages fuzz fuzz-build package bench bench-levers
 
 setup:
 	bash scripts/install-deps
@@ -70,6 +70,13 @@ package: setup
 	packaging/build-in-root $(DIST)
 endif
 
+# The whole suite but the sanitizers, the fuzzing and the Windows checks, in
+# the clean Debian 13 root that the package tests use, with the test packages
+# added (the root and its build tree stay under build/: about 35 minutes from
+# a fresh clone, of which the tests take about 15).
+test-trixie: setup
+	packaging/build-in-root trixie --suite
+
 # The packages of Debian 13 and of this machine's release, installed, started
 # and purged in clean roots of their releases (about 15 minutes from a fresh
 # clone; the roots and the Debian 13 build tree stay under build/).
@@ -77,7 +84,7 @@ test-packages: build
 	packaging/test-packages
 
 # Each part in turn, with the time it took.
-TEST_PARTS := test-plain test-asan test-tsan test-fuzz test-packages
+TEST_PARTS := test-plain test-asan test-tsan test-fuzz test-trixie test-packages
 test:
 	@for part in $(TEST_PARTS); do \
 	  start=$$(date +%s); \

@@ -1,9 +1,12 @@
 // The packaged placeholder page, served by the real host on its local origin.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { dirname, join } from 'node:path';
 import { test } from 'node:test';
+import { SHELL } from './harness.mjs';
 
-const PROBE = process.env.LOCAL_PAGE_PROBE || new URL('../../build/local-page-probe', import.meta.url).pathname;
+// Built beside the shell, in whichever build tree that is.
+const PROBE = process.env.LOCAL_PAGE_PROBE || join(dirname(SHELL), 'local-page-probe');
 
 test('the local origin serves the placeholder page, which fills the view in dark blue and may call the host',
   async () => {

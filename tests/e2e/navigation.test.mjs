@@ -176,11 +176,11 @@ describe('a user\'s way to another site', () => {
     assert.ok(types.includes('text/uri-list'), `the drop's types: ${types}`);
   });
 
-  // WebKitGTK 2.50 gives a page no file from another program's drop: its
+  // WebKitGTK 2.50 and 2.54 give a page no file from another program's drop: its
   // dataTransfer.files stays empty, with or without the shell's routing.
   // This passes once the engine hands dropped files to pages again.
   test('a file dropped on the page\'s drop area reaches the page byte for byte',
-    { todo: 'WebKitGTK 2.50 gives pages no dropped files' }, async () => {
+    { todo: 'WebKitGTK 2.50 and 2.54 give pages no dropped files' }, async () => {
       const { files } = await dropOnArea(ATTACHMENT);
       const sha256 = createHash('sha256').update(ATTACHMENT).digest('hex');
       assert.deepEqual(files, [{ name: 'notes.bin', size: ATTACHMENT.length, sha256 }]);

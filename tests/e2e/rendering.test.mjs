@@ -75,6 +75,15 @@ const DRAW_AND_PLAY = `
   seen.live = await played(live, false);
   clearInterval(painting);
   stream.getTracks().forEach((track) => track.stop());
+  // WebKitGTK 2.54.3 (GStreamer 1.26; 2.50 plays it): while a video that showed
+  // a stream is still in the page, a muted clip started afterwards says it is
+  // playing but its time never moves (no timeupdate, no end): to a user it
+  // stands still. A plain WebKitGTK program does the same. So the stream's
+  // video leaves first, as a page that ends a call would have it; these three
+  // lines can go once every WebKitGTK the tests meet plays the clip beside it.
+  live.pause();
+  live.srcObject = null;
+  live.remove();
   const bytes = Uint8Array.from(atob('${CLIP}'), (c) => c.charCodeAt(0));
   const clip = document.createElement('video');
   clip.src = URL.createObjectURL(new Blob([bytes], { type: 'video/webm' }));
