@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { doAction, find, nodes, PAGES_READABLE, readTree, startAccessibilityBus } from './accessibility_bus.mjs';
+import { doAction, find, findButton, isButton, nodes, PAGES_READABLE, readTree, startAccessibilityBus } from './accessibility_bus.mjs';
 import { IDENTIFIER, visitor } from './desktop.mjs';
 import { descendants, DOMAIN, MAIN_PATH, newProfile, newWindow, nextPage, site, startShell, startShellOnScreen, until } from './harness.mjs';
 import { activeWindow } from './x11.mjs';
@@ -29,8 +29,12 @@ const frames = (tree) => tree.children.filter((n) => n.role === 'frame');
 // What a screen reader reads of a page: its headings, buttons, links and
 // entries, by name.
 function readable(node) {
-  const named = (role) => nodes(node).filter((n) => n.role === role).map((n) => n.name);
-  return { headings: named('heading'), buttons: named('push button'), entries: nodes(node).filter((n) => n.role === 'entry').length };
+  const named = (test) => nodes(node).filter(test).map((n) => n.name);
+  return {
+    headings: named((n) => n.role === 'heading'),
+    buttons: named(isButton),
+    entries: nodes(node).filter((n) => n.role === 'entry').length,
+  };
 }
 
 describe('windows and pages', () => {
@@ -77,10 +81,10 @@ describe("the shell's own pages", { skip: !PAGES_READABLE && 'GTK before 4.14 ha
   // Presses the page's button `name` through the bus, and waits for the main
   // page that it loads.
   async function pressForMainPage(shell, name) {
-    const tree = await treeWhen(shell, (t) => find(t, 'push button', name), `the button ${name} on the bus`);
+    const tree = await treeWhen(shell, (t) => findButton(t, name), `the button ${name} on the bus`);
     const [page] = frames(tree);
     assert.equal(readable(page).headings.length, 1, JSON.stringify(readable(page)));
-    const button = find(page, 'push button', name);
+    const button = findButton(page, name);
     assert.ok(button.actions?.length, JSON.stringify(button));
     const since = site.mark();
     doAction(shell.pid, button, button.actions[0]);
@@ -146,12 +150,12 @@ describe('the permission prompt', () => {
       const prompt = async () => {
         const { id } = await promptOf(shell);
         await until(() => activeWindow() === id, { what: 'the prompt to take the focus' });
-        const tree = await treeWhen(shell, (t) => find(find(t, 'dialog'), 'push button', 'Deny')?.states.includes('focused'),
+        const tree = await treeWhen(shell, (t) => findButton(find(t, 'dialog'), 'Deny')?.states.includes('focused'),
           'the focus on Deny');
         return find(tree, 'dialog');
       };
       const focusedButton = () => nodes(find(readTree(shell.pid), 'dialog'))
-        .find((n) => n.role === 'push button' && n.states.includes('focused'))?.name;
+        .find((n) => isButton(n) && n.states.includes('focused'))?.name;
       // A prompt takes no answer in its first moments: press until it goes.
       const answerWith = (name) => until(() => {
         if (!find(readTree(shell.pid), 'dialog')) return true;
@@ -163,7 +167,7 @@ describe('the permission prompt', () => {
       const dialog = await prompt();
       assert.equal(dialog.name, QUESTION);
       assert.equal(dialog.description, 'Your answer is remembered for this site.');
-      assert.deepEqual(nodes(dialog).filter((n) => n.role === 'push button').map((n) => n.name), ['Deny', 'Allow']);
+      assert.deepEqual(nodes(dialog).filter(isButton).map((n) => n.name), ['Deny', 'Allow']);
       // Escape closes it and denies once.
       await answerWith('Escape');
       assert.equal(await captured, 'NotAllowedError');
@@ -216,7 +220,7 @@ describe("the desktop's contrast and text size", () => {
       askForCapture(go).catch(() => {}); // the page goes with the shell
       const { id, dialog } = await promptOf(shell);
       const [question] = nodes(dialog).filter((n) => n.role === 'label');
-      const buttons = nodes(dialog).filter((n) => n.role === 'panel').at(-1);
+      const buttons = nodes(dialog).find((n) => n.children?.some(isButton));
       // The buttons' top edge, a row that their outline draws and no text crosses.
       const [x, y, width] = buttons.extents;
       return { text: pixels(id, question.extents).ink, edge: pixels(id, [x, y, width, 1]) };

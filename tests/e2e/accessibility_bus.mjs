@@ -56,6 +56,11 @@ export function find(tree, role, name) {
   return nodes(tree).find((n) => n.role === role && (name === undefined || n.name === name));
 }
 
+// A push button, as AT-SPI before 2.50 names the role, or a button, as later.
+export const isButton = (node) => node.role === 'push button' || node.role === 'button';
+
+export const findButton = (tree, name) => nodes(tree).find((n) => isButton(n) && n.name === name);
+
 // Does the action `name` of the node, as a screen reader's user would.
 export function doAction(pid, node, name) {
   return JSON.parse(execFileSync('/usr/bin/python3', [READER, 'do', String(pid), node.path, name], { encoding: 'utf8' }));
