@@ -244,3 +244,23 @@ describe("the desktop's contrast and text size", () => {
     assert.ok(large.text >= plain.text * 1.3, `text ${plain.text} px high, large ${large.text} px`);
   });
 });
+
+describe('the keyboard alone', () => {
+  test('Ctrl+P opens the print dialog with the focus in it; Escape closes it and the focus comes back', async () => {
+    const { shell, window } = await startShellOnScreen();
+    try {
+      await until(() => activeWindow() === window.id, { what: 'the main window to have the focus' });
+      key('ctrl+p');
+      const dialog = await newWindow(shell, [window.id], 'the print dialog');
+      await until(() => activeWindow() === dialog.id, { what: 'the print dialog to take the focus' });
+      await until(() => {
+        if (!shell.windows().some((w) => w.id === dialog.id)) return true;
+        if (activeWindow() === dialog.id) key('Escape');
+        return false;
+      }, { what: 'Escape to close the print dialog' });
+      await until(() => activeWindow() === window.id, { what: 'the focus back on the main window' });
+    } finally {
+      await shell.stop();
+    }
+  });
+});
