@@ -61,8 +61,16 @@ list(FIND translated "Comment[ar]=تطبيق Orvane الرسمي لسطح الم
 if(at EQUAL -1)
   message(FATAL_ERROR "${entry} lacks the Arabic comment; it holds:\n${translated}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env LANGUAGE=ar LANG=C.UTF-8 LC_ALL= "${prefix}/bin/varnel" --help
+# An Arabic locale of the check's own: a machine may have no locale but C and
+# C.UTF-8, under which gettext (glibc 2.37 and later, for C.UTF-8 too)
+# translates nothing. localedef's warnings give a failure status with the
+# locale made all the same.
+set(locales "${PREFIX}/locales")
+file(MAKE_DIRECTORY "${locales}")
+execute_process(COMMAND localedef -i ar_EG -f UTF-8 "${locales}/ar_EG.UTF-8" OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LOCPATH=${locales}" LANG=ar_EG.UTF-8 LANGUAGE= LC_ALL= LC_MESSAGES=
+                        "${prefix}/bin/varnel" --help
                 OUTPUT_VARIABLE help RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT help MATCHES "^الاستخدام: varnel")
-  message(FATAL_ERROR "the installed program's --help is not in Arabic under LANGUAGE=ar: ${help}")
+  message(FATAL_ERROR "the installed program's --help is not in Arabic under LANG=ar_EG.UTF-8: ${help}")
 endif()

@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <string>
 
 namespace varnel::host {
 namespace {
@@ -51,18 +52,26 @@ TEST(LocalPages, RecoveryPagesReloadTheAddress) {
 }
 
 // The pages speak the desktop's language, from the build's catalogues, and
-// are laid out in its direction.
+// are laid out in its direction. The Arabic locale is the test's own, made
+// with localedef: a machine may have no locale but C and C.UTF-8, under which
+// gettext (glibc 2.37 and later, for C.UTF-8 too) translates nothing.
 class LocalPagesInArabic : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::setlocale(LC_ALL, "C.UTF-8");
+    const std::string folder = ::testing::TempDir() + "varnel-locales";
+    const std::string make = "mkdir -p '" + folder + "' && localedef -i ar_EG -f UTF-8 '" + folder +
+                             "/ar_EG.UTF-8' >/dev/null 2>&1";
+    // localedef's warnings give a failure status with the locale made all the
+    // same: setlocale says whether it is there.
+    if (std::system(make.c_str()) == -1) GTEST_SKIP() << "no shell to run localedef";
+    setenv("LOCPATH", folder.c_str(), 1);
+    if (!std::setlocale(LC_ALL, "ar_EG.UTF-8")) GTEST_SKIP() << "localedef could not make ar_EG.UTF-8";
     bindtextdomain(VARNEL_TEXT_DOMAIN, VARNEL_BUILD_LOCALE_DIR);
     bind_textdomain_codeset(VARNEL_TEXT_DOMAIN, "UTF-8");
-    setenv("LANGUAGE", "ar", 1);
   }
   void TearDown() override {
-    unsetenv("LANGUAGE");
     std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
   }
 };
 
