@@ -23,11 +23,19 @@ function busIsUp() {
 }
 
 // Starts the bus launcher on the session bus; programs started afterwards
-// find the accessibility bus through it.
+// find the accessibility bus through it. Closing ends the launcher with the
+// bus and the registry it started (one process group), and takes back the
+// bus's address from the X screen, so that later programs find none.
 export async function startAccessibilityBus() {
-  const launcher = spawn('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'], { stdio: 'ignore' });
+  const launcher = spawn('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'],
+    { stdio: 'ignore', detached: true });
   await until(busIsUp, { what: 'the accessibility bus' });
-  return { close: () => launcher.kill() };
+  return {
+    close() {
+      process.kill(-launcher.pid, 'SIGTERM');
+      if (process.env.DISPLAY) execFileSync('xprop', ['-root', '-remove', 'AT_SPI_BUS']);
+    },
+  };
 }
 
 // The tree of the program whose process is `pid`, or null while it has none.
