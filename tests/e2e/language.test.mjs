@@ -8,7 +8,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import http from 'node:http';
 import { dirname, join } from 'node:path';
 import { before, describe, test } from 'node:test';
 import { startNotificationService, visitor, withDownloadFolder } from './desktop.mjs';
@@ -141,19 +140,6 @@ function localPageButton(image) {
 
 const LOCAL_PAGE = [2, 6, 23];
 
-// A connection of its own each time: a kept-alive one may be closed by the
-// control server just as it is reused.
-function setSite(up) {
-  return new Promise((resolve, reject) => {
-    const req = http.request(`${process.env.SITE_CONTROL}/control/site`, { method: 'POST', agent: false }, (res) => {
-      res.resume();
-      res.on('end', resolve);
-    });
-    req.on('error', reject);
-    req.end(JSON.stringify({ up }));
-  });
-}
-
 const untilLine = (shell, pattern, what) => until(() => pattern.test(shell.stderr()), { timeout: 60000, what });
 
 // Resolves once the window shows one of the host's local pages, with its
@@ -240,7 +226,7 @@ for (const language of LANGUAGES) {
     });
 
     test('the offline page and the crash page are laid out in the language\'s direction', async (t) => {
-      t.after(() => setSite(true));
+      t.after(() => site.setUp(true));
       // The window's next page waits at the site, which then goes down.
       const token = `offline-${language.tag}`;
       const held = `https://${DOMAIN}/redirect/held?to=${encodeURIComponent('/desktop')}&hold=${token}`;
@@ -248,11 +234,11 @@ for (const language of LANGUAGES) {
       let since = site.mark();
       await page.fire(`location.assign(${JSON.stringify(held)})`);
       await site.waitFor((e) => e.type === 'redirect-held' && e.token === token, { since, what: 'the held page' });
-      await setSite(false);
+      await site.setUp(false);
       const offline = await localPageShown(window, join(SHOTS, `offline-${language.tag}.png`));
       // The button starts the line: right of the box's middle when right to left.
       assert.equal(offline.offset > 0, language.rtl, `Retry's side: ${offline.offset}`);
-      await setSite(true);
+      await site.setUp(true);
 
       since = site.mark();
       pointer.moveTo(window.x + offline.x, window.y + offline.y);
