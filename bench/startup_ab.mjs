@@ -38,5 +38,10 @@ console.log(`exec to the main page loaded (ms): A ${spread(loaded('A'))}, B ${sp
 const [low, high] = bootstrapInterval(loaded('B'), loaded('A'), (b, a) => median(b) - median(a));
 console.log(`B - A, difference of medians: ${(median(loaded('B')) - median(loaded('A'))).toFixed(0)} ms` +
   ` (95% bootstrap interval ${low.toFixed(0)}–${high.toFixed(0)})`);
+// Each round's pair ran back to back: its difference is less moved by the
+// machine's load over the run than the medians are.
+const pairs = loaded('B').map((b, i) => b - loaded('A')[i]);
+console.log(`pairs: B faster in ${pairs.filter((d) => d < 0).length} of ${pairs.length}, median difference` +
+  ` ${median(pairs).toFixed(0)} ms`);
 for (const line of describeTimelines(byBuild)) console.log(line);
 process.exit(0);
