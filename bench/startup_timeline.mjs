@@ -24,7 +24,8 @@ export const POINTS = [
   ['window-presented', ['load-requested'], 'the window presented'],
   ['network-process-spawned', ['network-session', 'load-requested'], 'the network process forked'],
   ['network-process-exec', ['network-process-spawned'], 'the network process itself started'],
-  ['web-process-spawned', ['load-requested'], 'the web process forked (its sandbox)'],
+  ['dbus-proxy-spawned', ['load-requested'], 'the web process sandbox\'s D-Bus proxy started'],
+  ['web-process-spawned', ['dbus-proxy-spawned', 'load-requested'], 'the web process forked (its sandbox)'],
   ['web-process-exec', ['web-process-spawned'], 'the web process itself started'],
   ['web-process-ready', ['web-process-exec'], 'the web process loaded the shell\'s extension'],
   ['request', ['web-process-ready', 'web-process-exec', 'network-process-exec'], 'the page\'s request at the site'],
@@ -64,6 +65,8 @@ function engineProcesses(program) {
     points[`${name}-spawned`] = Math.min(...all.map((p) => times.get(p.pid)));
     if (own.length) points[`${name}-exec`] = Math.min(...own.map((p) => times.get(p.pid)));
   }
+  const proxies = processes.filter((p) => p.cmdline.split(' ')[0].endsWith('xdg-dbus-proxy') && times.has(p.pid));
+  if (proxies.length) points['dbus-proxy-spawned'] = Math.min(...proxies.map((p) => times.get(p.pid)));
   return points;
 }
 
