@@ -95,7 +95,8 @@ test:
 
 # Figures only, nothing asserted: parsing and decoding, the bridge in Chromium,
 # then the shell against chromium --app and a minimal WebKitGTK program on the
-# stand-in site (build/bench/summary.json).
+# stand-in site, start-up also pinned to 2 and 4 cores with its timeline
+# (build/bench/summary.json; BENCH_ROUNDS rounds, 5 by default).
 bench: build
 	$(BUILD)/bench/url_bench
 	$(BUILD)/bench/payload_bench

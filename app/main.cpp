@@ -5,11 +5,13 @@
 #include "platform/host/display/gtk/render_path.hpp"
 #include "platform/host/gtk/gtk_host.hpp"
 #include "platform/os/profile_folders.hpp"
+#include "platform/os/startup_marks.hpp"
 #include "platform/os/translation.hpp"
 #include "shell/external_opener.hpp"
 
 int main(int argc, char** argv) {
   using namespace varnel;
+  os::mark_startup("main");
   // The desktop's language, for --help as for every window.
   os::start_translations();
   if (auto status = answer_command_line(argc, argv)) return *status;

@@ -1,6 +1,7 @@
 // The shell against `chromium --app` and the minimal WebKitGTK program, with
 // the engine's defaults and on the shell's own rendering path (the floor),
-// side by side in one run on the stand-in site: start-up, memory, IPC against
+// side by side in one run on the stand-in site: start-up (by the number of
+// cores, with its timeline), memory, IPC against
 // a bare round trip, opening a room, and the bridge's own cost in WebKitGTK. Prints medians and ratios and
 // writes build/bench/summary.json. Runs inside scripts/sandbox:
 //
@@ -14,6 +15,7 @@ import { measureBridge } from './bridge_webkit.mjs';
 import { loaded as loadedIn, started } from './loads.mjs';
 import { median, quantile, spread } from './median.mjs';
 import { settledMemory } from './processes.mjs';
+import { measureStartupByCores, startupSummary } from './startup_cores.mjs';
 import { measureFlood, measureIpc, measureRoomOpen } from './latency.mjs';
 import { BUILD, roomUrl, startChromium, startFloor, startMinimal, startShell } from './programs.mjs';
 
@@ -97,6 +99,8 @@ for (let round = 0; round < ROUNDS; round++) {
   }
 }
 
+const byCores = await measureStartupByCores(site, ROUNDS, log);
+
 log('IPC round trip');
 const ipc = await measureIpc(site, Number(opts['ipc-calls']));
 log('opening a room');
@@ -130,6 +134,7 @@ const summary = {
   room_open_vs_floor: ratio(m(rooms.shell), m(rooms.floor)),
   flood_call_ms: flood.callMs,
   flood_settle_ms: flood.settleMs,
+  ...startupSummary(byCores),
 };
 
 const target = (value, limit) => `${value.toFixed(2)} (target ≤ ${limit}${value <= limit ? ', met' : ', MISSED'})`;
@@ -193,6 +198,6 @@ log(`  bridge_ms ${target(summary.bridge_ms, 0.3)}; 95% bootstrap interval of th
 const out = join(BUILD, 'bench');
 mkdirSync(out, { recursive: true });
 writeFileSync(join(out, 'summary.json'), `${JSON.stringify(summary, null, 2)}\n`);
-writeFileSync(join(out, 'figures.json'), `${JSON.stringify({ startup, mem1, mem7, ipc, rooms, flood, bridge }, null, 1)}\n`);
+writeFileSync(join(out, 'figures.json'), `${JSON.stringify({ startup, startupByCores: byCores, mem1, mem7, ipc, rooms, flood, bridge }, null, 1)}\n`);
 log(`\nsummary: ${join(out, 'summary.json')}`);
 process.exit(0);

@@ -19,6 +19,8 @@
 //   --user-script    a script run at document start in top-level documents,
 //                    in the order given
 #include "platform/host/display/gtk/render_path.hpp"
+#include "platform/host/gtk/startup_marks.hpp"
+#include "platform/os/startup_marks.hpp"
 
 #include <webkit/webkit.h>
 
@@ -101,6 +103,7 @@ std::string read_file(const char* path) {
 }
 
 void on_activate(GApplication*, gpointer) {
+  varnel::os::mark_startup("gtk-ready");
   context = webkit_web_context_new();
   if (options.round_trip) {
     webkit_web_context_set_web_process_extensions_directory(context, options.round_trip);
@@ -121,6 +124,7 @@ void on_activate(GApplication*, gpointer) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
+  varnel::os::mark_startup("web-context");
   settings = webkit_settings_new();
   // The site opens rooms from scripts, without a click.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
@@ -133,9 +137,14 @@ void on_activate(GApplication*, gpointer) {
   WebKitWebView* first = nullptr;
   for (int i = 0; i < options.windows; ++i) {
     WebKitWebView* view = new_view(options.related ? first : nullptr);
-    if (!first) first = view;
+    if (!first) {
+      first = view;
+      varnel::host::gtk::mark_first_load(view);
+      varnel::os::mark_startup("load-requested");
+    }
     webkit_web_view_load_uri(view, options.url.c_str());
     show_in_window(view);
+    if (view == first) varnel::os::mark_startup("window-presented");
   }
 }
 
@@ -184,10 +193,12 @@ Options parse(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+  varnel::os::mark_startup("main");
   options = parse(argc, argv);
   if (options.cairo) g_setenv("GSK_RENDERER", "cairo", TRUE);
   if (options.shell_path) varnel::host::gtk::choose_render_path();
   application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
+  varnel::os::mark_startup("gtk-run");
   return g_application_run(G_APPLICATION(application), 0, nullptr);
 }

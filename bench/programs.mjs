@@ -37,9 +37,11 @@ export function chromiumArgs(dataDir, url) {
   ];
 }
 
-function started(kind, command, args, env, marks) {
+// `pin`: the CPUs (a taskset list) the program and all it starts run on.
+function started(kind, command, args, env, marks, pin) {
+  const [file, argv] = pin ? ['taskset', ['--cpu-list', pin, command, ...args]] : [command, args];
   const startedAt = Date.now();
-  const proc = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
+  const proc = spawn(file, argv, { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   proc.stderr.setEncoding('utf8');
   proc.stderr.on('data', (chunk) => { stderr += chunk; });
@@ -62,15 +64,15 @@ function started(kind, command, args, env, marks) {
 }
 
 // `build`: the build tree whose shell runs.
-export function startShell({ env = {}, build = BUILD } = {}) {
+export function startShell({ env = {}, build = BUILD, pin } = {}) {
   const profile = newProfile('shell');
-  return started('shell', join(build, 'varnel'), [], { ...profile.env, ...env }, []);
+  return started('shell', join(build, 'varnel'), [], { ...profile.env, ...env }, [], pin);
 }
 
-export function startChromium({ url = MAIN_URL } = {}) {
+export function startChromium({ url = MAIN_URL, pin } = {}) {
   const profile = newProfile('chromium');
   const dataDir = join(profile.dirs.data, 'chromium');
-  const program = started('chromium', 'chromium', chromiumArgs(dataDir, url), profile.env, [dataDir]);
+  const program = started('chromium', 'chromium', chromiumArgs(dataDir, url), profile.env, [dataDir], pin);
   // Another app window of the running browser: a second start hands its URL over and ends.
   program.openApp = (appUrl) => new Promise((resolve, reject) => {
     const second = spawn('chromium', chromiumArgs(dataDir, appUrl), { env: { ...process.env, ...profile.env },
@@ -81,15 +83,15 @@ export function startChromium({ url = MAIN_URL } = {}) {
   return program;
 }
 
-export function startMinimal({ url = MAIN_URL, args = [], env = {}, kind = 'webkit' } = {}) {
+export function startMinimal({ url = MAIN_URL, args = [], env = {}, kind = 'webkit', pin } = {}) {
   const profile = newProfile(kind);
-  return started(kind, join(BUILD, 'bench', 'minimal_webkit'), [url, ...args], { ...profile.env, ...env }, []);
+  return started(kind, join(BUILD, 'bench', 'minimal_webkit'), [url, ...args], { ...profile.env, ...env }, [], pin);
 }
 
 // The engine's floor for the shell: the minimal program on the shell's own
 // rendering path, taken from the shell's code. `roundTrip`: it answers the
 // page's window.__ROUND_TRIP__.invoke() at once.
-export function startFloor({ url = MAIN_URL, roundTrip = false } = {}) {
+export function startFloor({ url = MAIN_URL, roundTrip = false, env = {}, pin } = {}) {
   const args = ['--shell-path', ...(roundTrip ? ['--round-trip', join(BUILD, 'bench', 'round-trip')] : [])];
-  return startMinimal({ url, args, kind: 'floor' });
+  return startMinimal({ url, args, env, kind: 'floor', pin });
 }

@@ -4,6 +4,7 @@
 #include "platform/host/display/gtk/render_path.hpp"
 #include "platform/host/display/gtk/scale_repaint.hpp"
 #include "platform/host/display/gtk/seatless_keyboard.hpp"
+#include "platform/host/gtk/startup_marks.hpp"
 #include "platform/host/navigation/gtk/navigation_policy.hpp"
 #include "platform/host/navigation/gtk/new_window_requests.hpp"
 #include "platform/host/navigation/gtk/unparsable_links.hpp"
@@ -20,6 +21,7 @@
 #include "platform/host/windows/gtk/window_keys.hpp"
 #include "platform/host/windows/gtk/window_placement.hpp"
 #include "platform/host/windows/gtk/window_raise.hpp"
+#include "platform/os/startup_marks.hpp"
 #include "platform/os/translation.hpp"
 
 #include <gdk/x11/gdkx.h>
@@ -87,6 +89,7 @@ std::optional<Error> GtkHost::run(ManagedState state, SetupHook setup) {
   signals_.connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
   // Told to end (a logout, a kill, Ctrl+C): no download is left half-written.
   signal_sources_ = {end_on<SIGTERM>(this), end_on<SIGINT>(this), end_on<SIGHUP>(this)};
+  os::mark_startup("gtk-run");
   int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
   for (guint source : std::exchange(signal_sources_, {})) g_source_remove(source);
   stop_ui_thread();
@@ -118,13 +121,14 @@ std::optional<Error> GtkHost::start_engine() {
   if (!folder) return Error{"the web-process extension is missing"};
   web_context_ = GObjectRef(webkit_web_context_new());
   WebKitWebContext* web_context = web_context_.get();
+  mark_web_process_ready(web_context);
   webkit_web_context_set_cache_model(web_context, cache_model());
   webkit_web_context_set_web_process_extensions_directory(web_context, folder->c_str());
   // Without this, before the first load, the sandboxed web process cannot
   // read the extension and pages silently get no IPC object.
   webkit_web_context_add_path_to_sandbox(web_context, folder->c_str(), TRUE);
   serve_packaged_assets(web_context, context_.assets);
-  enable_spell_checking(web_context);
+  os::mark_startup("web-context");
 
   // One profile for all windows: a login in one holds in every other.
   const std::string data = profile_folder(g_get_user_data_dir(), identifier);
@@ -133,6 +137,7 @@ std::optional<Error> GtkHost::start_engine() {
   const std::string cookies = data + "/cookies.sqlite";
   webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  os::mark_startup("network-session");
 
   prompts_ = {&context_.permissions, data + "/site-permissions", {}};
   start_permission_prompts(prompts_, web_context, signals_);
@@ -142,6 +147,7 @@ std::optional<Error> GtkHost::start_engine() {
   notifications_.may_notify = [this](WebKitWebView* view) { return may_notify(prompts_, view); };
   start_desktop_notifications(notifications_, signals_);
   downloads_.start(session_.get(), G_APPLICATION(application_.get()), identifier);
+  os::mark_startup("engine-ready");
   return std::nullopt;
 }
 
@@ -163,6 +169,7 @@ void GtkHost::end_by_signal(int signal) {
 void GtkHost::on_activate(GApplication*, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
   if (!host->setup_) return; // activated once only
+  os::mark_startup("gtk-ready");
   if (auto error = host->start_engine()) {
     host->start_error_ = std::move(error);
     g_application_quit(G_APPLICATION(host->application_.get()));
@@ -262,13 +269,19 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   route_user_navigations(view, hooks_.open_foreign_link, entry->signals);
   drop_unparsable_navigations(view);
   bind_window_keys(window, view);
+  check_spelling_after_first_load(view);
   recover_from_crashes(view, request.label, request.url);
   show_load_failures(view, request.label);
   windows_.push_back(std::move(entry));
 
+  if (!related) {
+    mark_first_load(view);
+    os::mark_startup("load-requested");
+  }
   webkit_web_view_load_uri(view, request.url.c_str());
   drop_seatless_keyboard_criticals(gtk_widget_get_display(GTK_WIDGET(window)));
   gtk_window_present(window);
+  if (!related) os::mark_startup("window-presented");
   return std::nullopt;
 }
 

@@ -17,6 +17,11 @@ inline constexpr const char* EVENT_MESSAGE = "varnel.event";
 // parameters. The document shown listens again for what it kept.
 inline constexpr const char* COMMITTED_MESSAGE = "varnel.committed";
 
+// Extension → UI context, only while the start-up is timed (the shell's
+// VARNEL_STARTUP_MARKS, which the web process inherits): the extension has
+// been loaded; parameter (d), the time then in ms since the epoch.
+inline constexpr const char* STARTED_MESSAGE = "varnel.started";
+
 // The file name of the extension, found in the extension folder.
 inline constexpr const char* EXTENSION_FILE = "libvarnel-ipc.so";
 

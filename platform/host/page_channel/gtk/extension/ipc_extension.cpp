@@ -6,6 +6,7 @@
 // the extension keeps for a document lives where the page cannot reach it.
 #include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/host/page_channel/gtk/ipc_protocol.hpp"
+#include "platform/os/startup_marks.hpp"
 
 #include <webkit/webkit-web-process-extension.h>
 
@@ -413,4 +414,9 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(WebKitWe
   g_signal_connect(ext, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(define_ipc_object),
                    nullptr);
+  if (g_getenv(varnel::os::STARTUP_MARKS_VARIABLE)) {
+    double now_ms = static_cast<double>(g_get_real_time()) / 1e3;
+    webkit_web_process_extension_send_message_to_context(
+        ext, webkit_user_message_new(STARTED_MESSAGE, g_variant_new_double(now_ms)), nullptr, nullptr, nullptr);
+  }
 }
