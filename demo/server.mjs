@@ -19,7 +19,8 @@
 // With --untrusted-cert and --untrusted-key, the host "untrusted." + the service
 // domain is served with that certificate, which the sandbox's CA did not sign.
 //
-// On any host, /redirect/held?to=URL&hold=T answers only once the control port's
+// On any host, /hang-up cuts the connection off without an answer, as a
+// service that restarts mid-request does; /redirect/held?to=URL&hold=T answers only once the control port's
 // /control/finish {token: T} comes, then with a redirect to URL: a slow server
 // that redirects. It reports redirect-held when it starts to wait.
 //
@@ -150,6 +151,7 @@ async function site(req, res) {
   if (STATIC[path]) return send(res, 200, STATIC[path], staticFiles.get(path));
 
   if (path === '/redirect/held') return holdRedirect(res, url.searchParams);
+  if (path === '/hang-up') return cutOff(res);
 
   const page = pages({ host, path, search: url.searchParams, user: cookies(req).session || '',
     userAgent: req.headers['user-agent'] || '', domain: process.env.SERVICE_DOMAIN,

@@ -325,6 +325,14 @@ test('the offline page loads the page again by itself when the network comes bac
   await shell.until(site.waitFor(isLoad('/desktop'), { since, what: 'the page loaded again' }));
 });
 
+test('a site that cuts the connection off without an answer gives the offline page, not the engine\'s', async (t) => {
+  const { shell, client, window } = await startShell(t);
+  const failed = stderrLine(shell, /^failed to load page in window main: https:\/\/[^/]+\/hang-up: /, 'the failed load');
+  await site.fire(client, "location.href = '/hang-up'");
+  await failed;
+  await localPageShown(window);
+});
+
 test('a certificate the CA did not sign gives the page with no way past it', async (t) => {
   const { shell, client, window } = await startShell(t);
   const since = site.mark();

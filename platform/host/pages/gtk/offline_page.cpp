@@ -35,12 +35,11 @@ std::optional<LoadFailure> classify(const GError* error) {
       case G_IO_ERROR_NETWORK_UNREACHABLE:
       case G_IO_ERROR_HOST_UNREACHABLE: failure = LoadFailure::no_network; break;
       case G_IO_ERROR_HOST_NOT_FOUND: failure = LoadFailure::name_not_resolved; break;
-      case G_IO_ERROR_CONNECTION_REFUSED:
-      case G_IO_ERROR_CONNECTION_CLOSED:
-      case G_IO_ERROR_TIMED_OUT:
-      case G_IO_ERROR_NOT_CONNECTED:
-      case G_IO_ERROR_PROXY_FAILED: failure = LoadFailure::server_unreachable; break;
-      default: break;
+      case G_IO_ERROR_CANCELLED: break;
+      // Refused, timed out, or cut off mid-answer: a service that restarts
+      // ends an HTTP/1 answer early (partial input) or an HTTP/2 stream with
+      // an error of no particular code.
+      default: failure = LoadFailure::server_unreachable; break;
     }
   } else if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_TRANSPORT) {
     failure = LoadFailure::server_unreachable;
