@@ -16,7 +16,8 @@ let bus;
 before(async () => { bus = await startAccessibilityBus(); });
 after(() => bus?.close());
 
-const key = (name) => execFileSync('xdotool', ['key', '--clearmodifiers', name]);
+// Keys pressed one after another, as a user types them.
+const key = (...names) => execFileSync('xdotool', ['key', '--clearmodifiers', ...names]);
 
 // The tree of `shell` once `check` holds for it.
 const treeWhen = (shell, check, what) => until(() => {
@@ -246,6 +247,96 @@ describe("the desktop's contrast and text size", () => {
 });
 
 describe('the keyboard alone', () => {
+  after(() => site.setUp(true));
+
+  // The colour at the corner of window `id`, where the shell's own pages show
+  // their dark background and the site's pages their light one.
+  const cornerColour = (id) => {
+    const file = join(process.env.SANDBOX_DIR, `corner-${id}.png`);
+    execFileSync('import', ['-window', String(id), file]);
+    return execFileSync('convert', [file, '-format', '%[pixel:p{6,120}]', 'info:'], { encoding: 'utf8' }).trim();
+  };
+  // The engine reports no paint to the outside: the screen says which page is
+  // up, so that keys meant for the next one never reach the last.
+  const showsOwnPage = (window, own = true) => until(() => (cornerColour(window.id) === 'srgb(2,6,23)') === own,
+    { what: own ? "the shell's own page on screen" : "the site's page on screen" });
+
+  // A shell whose main window shows the offline page and has the focus.
+  async function offlineShell() {
+    await site.setUp(false);
+    const shell = startShell();
+    await until(() => /^failed to load page in window main: /m.test(shell.stderr()), { what: 'the failed load' });
+    const window = await until(() => shell.windows().find((w) => w.viewable), { what: 'the main window' });
+    await until(() => activeWindow() === window.id, { what: 'the main window to have the focus' });
+    await showsOwnPage(window);
+    return { shell, window };
+  }
+
+  const failures = (shell) => shell.stderr().match(/^failed to load page in window main: /gm)?.length ?? 0;
+
+  // Takes the main page of `shell` down with the site: `keys` reload it, and
+  // the offline page comes instead.
+  async function reloadWhileDown(shell, window, ...keys) {
+    const before = failures(shell);
+    await site.setUp(false);
+    key(...keys);
+    await until(() => failures(shell) > before, { what: `${keys.join(' ')} to reload the page` });
+    await showsOwnPage(window);
+  }
+
+  // From the button, which has the focus as the page opens, Tab leaves the
+  // page for the window and the next one comes round to the button again,
+  // either way, as often as the user goes round.
+  test("the offline page's Retry: Tab comes round to it, Enter or Space presses it; F5 and Ctrl+R reload", async () => {
+    const { shell, window } = await offlineShell();
+    try {
+      // Each way loads the desktop page again.
+      const ways = [['Tab', 'Tab', 'Return'], ['shift+Tab', 'shift+Tab', 'space'],
+        ['Tab', 'Tab', 'Tab', 'Tab', 'Return'], ['F5'], ['ctrl+r']];
+      for (const [index, keys] of ways.entries()) {
+        if (index > 0) await reloadWhileDown(shell, window, index % 2 ? 'F5' : 'ctrl+r');
+        await site.setUp(true);
+        const since = site.mark();
+        key(...keys);
+        await nextPage(MAIN_PATH, since, `the main page after ${keys.join(' ')}`);
+        await showsOwnPage(window, false);
+      }
+    } finally {
+      await shell.stop();
+    }
+  });
+
+  const recoveryPages = (shell) => shell.stderr().match(/^web process ended in window main: showing the recovery page/gm)
+    ?.length ?? 0;
+  const killWebProcess = (shell) => {
+    const [web] = descendants(shell.pid).filter((p) => p.comm.startsWith('WebKitWebProces'));
+    process.kill(web.pid, 'SIGKILL');
+  };
+
+  test('the page shown after two crashes: Tab comes round to Reload and Enter presses it; F5 reloads too', async () => {
+    const { shell, window } = await startShellOnScreen();
+    try {
+      await until(() => activeWindow() === window.id, { what: 'the main window to have the focus' });
+      // The first death reloads the page; each one after it within the minute shows the recovery page.
+      let since = site.mark();
+      killWebProcess(shell);
+      await nextPage(MAIN_PATH, since, 'the main page reloaded after the first death');
+      await showsOwnPage(window, false);
+      for (const keys of [['Tab', 'Tab', 'Return'], ['F5']]) {
+        const shown = recoveryPages(shell);
+        killWebProcess(shell);
+        await until(() => recoveryPages(shell) > shown, { what: 'the recovery page' });
+        await showsOwnPage(window);
+        since = site.mark();
+        key(...keys);
+        await nextPage(MAIN_PATH, since, `the main page after ${keys.join(' ')}`);
+        await showsOwnPage(window, false);
+      }
+    } finally {
+      await shell.stop();
+    }
+  });
+
   test('Ctrl+P opens the print dialog with the focus in it; Escape closes it and the focus comes back', async () => {
     const { shell, window } = await startShellOnScreen();
     try {

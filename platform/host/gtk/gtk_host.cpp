@@ -17,6 +17,7 @@
 #include "platform/host/pages/gtk/spell_checking.hpp"
 #include "platform/host/permissions/gtk/calls.hpp"
 #include "platform/host/windows/gtk/pointer_press.hpp"
+#include "platform/host/windows/gtk/view_focus.hpp"
 #include "platform/host/windows/gtk/window_commands.hpp"
 #include "platform/host/windows/gtk/window_keys.hpp"
 #include "platform/host/windows/gtk/window_placement.hpp"
@@ -270,6 +271,7 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   drop_unparsable_navigations(view);
   bind_window_keys(window, view);
   check_spelling_after_first_load(view);
+  keep_focus_in_view(window, view);
   recover_from_crashes(view, request.label, request.url);
   show_load_failures(view, request.label);
   windows_.push_back(std::move(entry));
