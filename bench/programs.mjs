@@ -61,9 +61,11 @@ function started(kind, command, args, env, marks) {
   };
 }
 
-// `build`: the build tree whose shell runs.
-export function startShell({ env = {}, build = BUILD } = {}) {
+// `build`: the build tree whose shell runs; `prepare(profile)` fills the
+// profile before the start.
+export function startShell({ env = {}, build = BUILD, prepare } = {}) {
   const profile = newProfile('shell');
+  prepare?.(profile);
   return started('shell', join(build, 'varnel'), [], { ...profile.env, ...env }, []);
 }
 
