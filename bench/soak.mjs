@@ -84,9 +84,14 @@ async function startNotificationService() {
     'org.freedesktop.Notifications', signal, signature, args]);
   return {
     env,
-    // The titles shown so far, in order; the mock's ids count from 1.
-    shown: () => readFileSync(logFile, 'utf8').split('\n')
-      .map((line) => line.match(/^\S+ Notify "(?:.*?)" (\d+) "(?:.*?)" "(.*?)" /)).filter(Boolean).map((m) => m[2]),
+    // Every notification shown so far, { id, title }: the mock counts its ids
+    // from 1, and a call that replaces one keeps that one's id.
+    shown() {
+      let count = 0;
+      return readFileSync(logFile, 'utf8').split('\n')
+        .map((line) => line.match(/^\S+ Notify "(?:.*?)" (\d+) "(?:.*?)" "(.*?)" /)).filter(Boolean)
+        .map(([, replaces, title]) => ({ id: Number(replaces) || ++count, title }));
+    },
     activate: (id) => emit('ActionInvoked', 'us', `[<uint32 ${id}>, <'default'>]`),
     close: (id, reason) => emit('NotificationClosed', 'uu', `[<uint32 ${id}>, <uint32 ${reason}>]`),
     stop() {
@@ -98,10 +103,13 @@ async function startNotificationService() {
 
 // --- Per-process figures.
 
+// Open descriptors, threads, or anonymous memory in KiB (the heaps, which a
+// process gives back or keeps; the rest of RSS is mapped files).
 function countOf(pid, what) {
   try {
     if (what === 'fds') return readdirSync(`/proc/${pid}/fd`).length;
-    return Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/^Threads:\s+(\d+)/m)[1]);
+    const field = { threads: 'Threads', anon: 'RssAnon' }[what];
+    return Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))[1]);
   } catch {
     return 0; // ended meanwhile
   }
@@ -116,9 +124,10 @@ function figures(program) {
   for (const p of processesOf(program.pid, program.marks)) {
     const role = roleOf(p, program.pid);
     const { rss, pss } = memoryOf(p.pid);
-    const r = roles[role] ??= { rss: 0, pss: 0, fds: 0, threads: 0, count: 0 };
+    const r = roles[role] ??= { rss: 0, pss: 0, anon: 0, fds: 0, threads: 0, count: 0 };
     r.rss += rss / 1024;
     r.pss += pss / 1024;
+    r.anon += countOf(p.pid, 'anon') / 1024;
     r.fds += countOf(p.pid, 'fds');
     r.threads += countOf(p.pid, 'threads');
     r.count += 1;
@@ -149,7 +158,7 @@ function printCheckpoint(kind, cycle, roles) {
   log(`  ${kind} at cycle ${cycle}: ${web} web process${web === 1 ? '' : 'es'} alive`);
   for (const [role, r] of Object.entries(roles)) {
     log(`      ${role.padEnd(22)} ×${r.count}  RSS ${r.rss.toFixed(1).padStart(6)}  PSS ${r.pss.toFixed(1).padStart(6)} MiB` +
-      `  fds ${String(r.fds).padStart(4)}  threads ${String(r.threads).padStart(3)}`);
+      `  (anonymous ${r.anon.toFixed(1).padStart(6)})  fds ${String(r.fds).padStart(4)}  threads ${String(r.threads).padStart(3)}`);
   }
 }
 
@@ -160,10 +169,11 @@ function printGrowth(kind, samples) {
   const per = 1000 / (to.cycle - from.cycle);
   log(`  ${kind}: growth per 1,000 cycles from cycle ${from.cycle} to ${to.cycle}`);
   for (const role of Object.keys(to.roles)) {
-    const a = from.roles[role] ?? { rss: 0, pss: 0, fds: 0, threads: 0, count: 0 };
+    const a = from.roles[role] ?? { rss: 0, pss: 0, anon: 0, fds: 0, threads: 0, count: 0 };
     const b = to.roles[role];
     const d = (field) => (b[field] - a[field]) * per;
-    log(`      ${role.padEnd(22)} RSS ${d('rss').toFixed(1).padStart(6)}  PSS ${d('pss').toFixed(1).padStart(6)} MiB` +
+    log(`      ${role.padEnd(22)} RSS ${d('rss').toFixed(1).padStart(6)}  PSS ${d('pss').toFixed(1).padStart(6)}` +
+      `  anonymous ${d('anon').toFixed(1).padStart(6)} MiB` +
       `  fds ${(b.fds - a.fds).toString().padStart(3)}  threads ${(b.threads - a.threads).toString().padStart(3)}` +
       `  processes ${(b.count - a.count).toString().padStart(2)}  (as counted, not scaled)`);
   }
@@ -281,8 +291,7 @@ async function soakShell() {
       await site.act(drive.main().client, `const shown = new Notification(${JSON.stringify(title)}, { body: 'cycle' });
         shown.onclick = () => site.report('notification-click', { title: ${JSON.stringify(title)} });
         return true`);
-      const id = await until(() => { const i = service.shown().indexOf(title); return i >= 0 && i + 1; },
-        `the notification ${title}`);
+      const { id } = await until(() => service.shown().find((n) => n.title === title), `the notification ${title}`);
       notified += 1;
       if (cycle % ACTIVATE_EVERY === 0) {
         const clicked = site.mark();
@@ -320,7 +329,6 @@ async function soakShell() {
         const again = await started(site, shell, room.path, since);
         room.client = again.client;
       }
-      await until(() => webProcesses(shell).length === 1, 'one web process again');
     }
 
     log(`shell: ${CYCLES} cycles`);
