@@ -4,7 +4,7 @@
 // main page, downloads and deaths of the web process, on the shell; then the
 // same page loads (rooms and reloads) on the engine's floor, so that what the
 // engine keeps by itself stands apart from what the shell keeps. At each
-// checkpoint every room is closed and, per process: RSS, PSS, open
+// checkpoint every room is closed and, after a rest, per process: RSS, PSS, open
 // descriptors, threads, and the web processes alive. Then the growth per
 // 1,000 cycles after the warm-up. Figures only, nothing asserted. Runs inside
 // scripts/sandbox:
@@ -15,6 +15,8 @@
 //                      every 5th cycle reloads the main page, every 20th
 //                      downloads a file, every 50th kills the web process
 //   SOAK_FLOOR_CYCLES  cycles of the floor (SOAK_CYCLES; 0 leaves it out)
+//   SOAK_REST          seconds at rest before each checkpoint's figures (35:
+//                      the engine checks a process's memory every 30 seconds)
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -31,6 +33,7 @@ const DOWNLOAD_EVERY = 20;
 const DEATH_EVERY = 50;
 const ACTIVATE_EVERY = 10;
 const ROOMS_AT_MOST = 6;
+const REST_MS = Number(process.env.SOAK_REST ?? 35) * 1000;
 // The web process dies again within this of its last death: the shell shows
 // its recovery page instead of reloading, so deaths are spaced by it.
 const CRASH_WINDOW_MS = 61000;
@@ -253,6 +256,7 @@ async function roomCycle(drive, cycle) {
 
 async function checkpoint(program, drive, cycle, samples) {
   await drive.closeAllRooms();
+  await sleep(REST_MS);
   const roles = await settledFigures(program);
   samples.push({ cycle, roles });
   printCheckpoint(program.kind, cycle, roles);
