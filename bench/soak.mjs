@@ -323,9 +323,9 @@ async function soakShell() {
     async function death() {
       const wait = lastDeath + CRASH_WINDOW_MS - Date.now();
       if (lastDeath && wait > 0) await sleep(wait);
-      const [web] = webProcesses(shell);
+      // Every web process: a window's may be its own after an earlier death.
       const since = site.mark();
-      process.kill(web.pid, 'SIGKILL');
+      for (const web of webProcesses(shell)) process.kill(web.pid, 'SIGKILL');
       lastDeath = Date.now();
       // Every window reloads: the main page, and each open room.
       await drive.mainLoaded(since);
