@@ -350,6 +350,10 @@ async function soakShell() {
       }
     }
     if (shell.status()) throw new Error(`the shell ended: ${shell.stderr()}`);
+  } catch (err) {
+    // What the shell said (a window's web process ended for not answering, say).
+    log(`shell's standard error:\n${shell.stderr().split('\n').slice(-20).join('\n')}`);
+    throw err;
   } finally {
     await shell.stop();
     service.stop();
