@@ -23,7 +23,7 @@ WebKitCacheModel cache_model();
 
 // Has the network process check its memory and give back what it has freed.
 // Without this the engine never checks there (WebKitGTK 2.50), and the
-// process keeps the heap of every page load it served. Before the first
+// process keeps in its heap what its page loads freed. Before the first
 // network session is made.
 void bound_network_process_memory();
 
