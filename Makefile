@@ -8,7 +8,7 @@ FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 40
 FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: setup build translations demo test test-plain test-asan test-tsan test-fuzz test-trixie test-packages fuzz fuzz-build package bench bench-levers
+.PHONY: setup build translations demo test test-plain test-asan test-tsan test-fuzz test-trixie test-packages fuzz fuzz-build package bench bench-levers soak
 
 setup:
 	bash scripts/install-deps
@@ -106,3 +106,10 @@ bench: build
 # What the rendering path, a shared web process and the cache model are worth.
 bench-levers: build
 	scripts/sandbox node bench/levers.mjs
+
+# A long day's use, and what each process keeps of it: 1,000 cycles of room
+# windows and notifications with reloads, downloads and web-process deaths on
+# the shell, the same page loads on the floor (SOAK_CYCLES, SOAK_FLOOR_CYCLES
+# for a shorter run). Figures only, nothing asserted.
+soak: build
+	scripts/sandbox node bench/soak.mjs

@@ -12,7 +12,8 @@
 //                    the engine's own way) or a view with a process of its own
 //   --cairo          GTK's cairo renderer and WebKit's compositing off
 //   --shell-path     the shell's own choices, by the shell's code: renderer,
-//                    compositing, GL kept out of this process, cache model
+//                    compositing, GL kept out of this process, cache model,
+//                    the network process's memory checks
 //   --cache-model    the web context's cache model (default: the engine's)
 //   --round-trip     load the web process extension in DIR and answer each of
 //                    its messages at once
@@ -110,6 +111,7 @@ void on_activate(GApplication*, gpointer) {
     webkit_web_context_add_path_to_sandbox(context, options.round_trip, TRUE);
   }
   if (options.shell_path) {
+    varnel::host::gtk::bound_network_process_memory();
     webkit_web_context_set_cache_model(context, varnel::host::gtk::cache_model());
   } else if (options.cache_model) {
     webkit_web_context_set_cache_model(context, std::strcmp(options.cache_model, "viewer") == 0

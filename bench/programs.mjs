@@ -63,9 +63,11 @@ function started(kind, command, args, env, marks, pin) {
   };
 }
 
-// `build`: the build tree whose shell runs.
-export function startShell({ env = {}, build = BUILD, pin } = {}) {
+// `build`: the build tree whose shell runs; `prepare(profile)` fills the
+// profile before the start.
+export function startShell({ env = {}, build = BUILD, pin, prepare } = {}) {
   const profile = newProfile('shell');
+  prepare?.(profile);
   return started('shell', join(build, 'varnel'), [], { ...profile.env, ...env }, [], pin);
 }
 

@@ -49,10 +49,11 @@ export function capabilities({ host, domain, foreign, frames, page }) {
       site.report('notification-permission', { permission: permission });
     });
   });
-  // Shows a notification; its click is reported.
+  // Shows a notification; its click and its end are reported.
   window.notify = function (title, body) {
     var shown = new Notification(title, { body: body });
     shown.onclick = function () { site.report('notification-click', { title: title }); };
+    shown.onclose = function () { site.report('notification-close', { title: title }); };
     return true;
   };
   // Has the site's service worker show a notification, as a chat app's worker

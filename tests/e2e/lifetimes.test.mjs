@@ -2,15 +2,27 @@
 // permission prompt, a notification on the desktop, a download under way.
 // What comes after (the prompt going with its window, the notification's
 // activation, the download's end, the shell's own exit) must find nothing
-// freed under it. The AddressSanitizer build runs this file against its shell.
+// freed under it. And what the shell keeps of a notification ends with it.
+// The AddressSanitizer build runs this file against its shell.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 import { clickIn, IDENTIFIER, promptsOpen, startNotificationService, visitor, withDownloadFolder } from './desktop.mjs';
 import { DOMAIN, newProfile, newWindow, nextPage, site, startShell, until } from './harness.mjs';
 
 const MEMORY_ERROR = /AddressSanitizer|heap-use-after-free|SEGV/;
+const KEPT = Number(readFileSync(new URL('../../platform/host/notifications/gtk/notifications.hpp', import.meta.url), 'utf8')
+  .match(/PAGE_NOTIFICATIONS_KEPT = (\d+)/)[1]);
+
+// A profile whose service site may notify.
+function notifyingProfile() {
+  const profile = newProfile();
+  const data = join(profile.dirs.data, IDENTIFIER);
+  mkdirSync(data, { recursive: true });
+  writeFileSync(join(data, 'site-permissions'), `allow notifications https://${DOMAIN}\n`);
+  return profile;
+}
 
 // A room window on the capabilities page of `host`, with its window on screen.
 async function openRoom(shell, main, room, host = DOMAIN) {
@@ -38,11 +50,8 @@ describe('a window closing while its work is pending', () => {
   });
 
   test('a prompt and a notification outlive their windows; the shell then ends cleanly', async () => {
-    const profile = newProfile();
     // The site may notify, but the subdomain the prompt is for may not yet.
-    const data = join(profile.dirs.data, IDENTIFIER);
-    mkdirSync(data, { recursive: true });
-    writeFileSync(join(data, 'site-permissions'), `allow notifications https://${DOMAIN}\n`);
+    const profile = notifyingProfile();
     const shell = startShell({ profile, env: service.env });
     const main = await shell.mainPage();
 
@@ -66,6 +75,33 @@ describe('a window closing while its work is pending', () => {
     const status = await shell.exited;
     assert.doesNotMatch(shell.stderr(), MEMORY_ERROR);
     assert.deepEqual(status, { code: 0, signal: null }, shell.stderr());
+  });
+
+  // Nothing tells the shell when the desktop lets a notification go: kept
+  // until the page closed it, each would stay for the whole run, in the
+  // shell, the engine and the page.
+  test('a notification ends with its click, and beyond the number kept the oldest ends', async () => {
+    const shell = startShell({ profile: notifyingProfile(), env: service.env });
+    const { page } = await visitor(await shell.mainPage())(`https://${DOMAIN}/capabilities`);
+    const ended = (title, since) => site.waitFor((e) => e.type === 'notification-close' && e.title === title,
+      { since, what: `the notification "${title}" to end` });
+
+    const since = site.mark();
+    await page.act("return notify('Clicked', 'and done')");
+    service.activate((await service.waitFor('Clicked')).id);
+    await site.waitFor((e) => e.type === 'notification-click' && e.title === 'Clicked', { since, what: 'the click' });
+    await ended('Clicked', since);
+
+    const many = site.mark();
+    for (let i = 0; i <= KEPT; i += 1) await page.act(`return notify('Kept ${i}', 'one of many')`);
+    await service.waitFor(`Kept ${KEPT}`);
+    await ended('Kept 0', many);
+    // The others stay shown.
+    assert.deepEqual(site.all((e) => e.type === 'notification-close', many).map((e) => e.title), ['Kept 0']);
+
+    assert.equal(shell.status(), null, shell.stderr());
+    await shell.stop();
+    assert.doesNotMatch(shell.stderr(), MEMORY_ERROR);
   });
 
   test('a download outlives its window and the shell', async () => {

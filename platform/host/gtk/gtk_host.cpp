@@ -131,6 +131,7 @@ std::optional<Error> GtkHost::start_engine() {
   serve_packaged_assets(web_context, context_.assets);
   os::mark_startup("web-context");
 
+  bound_network_process_memory();
   // One profile for all windows: a login in one holds in every other.
   const std::string data = profile_folder(g_get_user_data_dir(), identifier);
   const std::string cache = profile_folder(g_get_user_cache_dir(), identifier);

@@ -80,4 +80,18 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
 // saved nothing measurable at start-up or with seven windows.
 WebKitCacheModel cache_model() { return WEBKIT_CACHE_MODEL_WEB_BROWSER; }
 
+// What the network process frees stays in its heap until trimmed, which only
+// its memory checks do. At 40 MB of its 100, under its own footprint once the
+// first pages have loaded, every check (each 30 seconds) gives back what was
+// freed since; past 90 MB it drops its caches too. No kill threshold: ending
+// it would cut every download and connection.
+void bound_network_process_memory() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, 100);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.4);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, 0.9);
+  webkit_network_session_set_memory_pressure_settings(settings);
+  webkit_memory_pressure_settings_free(settings);
+}
+
 } // namespace varnel::host::gtk

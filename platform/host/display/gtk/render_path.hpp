@@ -1,5 +1,6 @@
-// How GTK and WebKit draw, and what WebKit caches: the shell's engine choices,
-// shared with the benchmarks' floor program so that both run on one path.
+// How GTK and WebKit draw, what WebKit caches and how much memory its
+// processes may keep: the shell's engine choices, shared with the benchmarks'
+// floor program so that both run on one path.
 #pragma once
 
 #include <webkit/webkit.h>
@@ -19,5 +20,11 @@ WebKitHardwareAccelerationPolicy acceleration_policy();
 
 // The web context's cache model.
 WebKitCacheModel cache_model();
+
+// Has the network process check its memory and give back what it has freed.
+// Without this the engine never checks there (WebKitGTK 2.50), and the
+// process keeps in its heap what its page loads freed. Before the first
+// network session is made.
+void bound_network_process_memory();
 
 } // namespace varnel::host::gtk

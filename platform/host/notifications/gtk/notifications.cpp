@@ -154,6 +154,13 @@ void forget(DesktopNotifications& notifications, std::uint64_t id) {
   notifications.shown.erase(found);
 }
 
+// The engine tells the page, and on_closed takes it off the desktop and lets
+// go of its record.
+void close_page_notification(WebKitNotification* notification) {
+  GObjectRef held = share(notification); // its record goes during the call
+  webkit_notification_close(held.get());
+}
+
 void on_activate(GSimpleAction*, GVariant* parameter, gpointer data) {
   auto& notifications = *static_cast<DesktopNotifications*>(data);
   const std::uint64_t id = g_variant_get_uint64(parameter);
@@ -169,6 +176,8 @@ void on_activate(GSimpleAction*, GVariant* parameter, gpointer data) {
     g_object_unref(window);
   }
   webkit_notification_clicked(found->second.notification.get());
+  // A click ends a notification, as the desktop's own service does.
+  close_page_notification(found->second.notification.get());
 }
 
 void on_closed(WebKitNotification* notification, gpointer data) {
@@ -194,8 +203,13 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   entry.notification = share(notification);
   g_weak_ref_init(&entry.window, gtk_widget_get_root(GTK_WIDGET(view)));
   entry.closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(on_closed), &notifications);
+  entry.order = ++notifications.shown_count;
 
   send(notifications, {desktop_id(id), title ? title : "", body ? body : "", PAGE_CATEGORY, id, std::nullopt});
+  if (notifications.shown.size() > PAGE_NOTIFICATIONS_KEPT) {
+    auto oldest = std::ranges::min_element(notifications.shown, {}, [](const auto& s) { return s.second.order; });
+    close_page_notification(oldest->second.notification.get());
+  }
   return TRUE;
 }
 

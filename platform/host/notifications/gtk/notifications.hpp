@@ -11,6 +11,7 @@
 
 #include <webkit/webkit.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,12 @@
 #include <vector>
 
 namespace varnel::host::gtk {
+
+// The page notifications kept at most. The desktop hears nothing of its own
+// expiry through GLib, so an older one would be kept for the whole run, by
+// the engine and the page too; beyond this the oldest is closed, as a click
+// closes one.
+inline constexpr std::size_t PAGE_NOTIFICATIONS_KEPT = 50;
 
 // A button on a notification of the shell's own: activates the application's
 // `action` ("app.name") with `target` as its string parameter.
@@ -41,8 +48,10 @@ struct DesktopNotifications {
     GObjectRef<WebKitNotification> notification;
     gulong closed_handler = 0;
     GWeakRef window; // its window may close first
+    std::uint64_t order = 0; // when it was shown, to let the oldest go first
   };
   std::map<std::uint64_t, Shown> shown; // page notifications, by the engine's id
+  std::uint64_t shown_count = 0;
 
   // How the service that GLib hands notifications to reads their text; asked
   // once at start. Until it answers, notifications wait rather than guess.
