@@ -18,8 +18,10 @@ import { threadCounters } from './processes.mjs';
 import { BUILD, DOMAIN, startChromium, startShell } from './programs.mjs';
 
 const SECONDS = Number(process.env.BENCH_IDLE_SECONDS || 120);
-// After a change of state, before measuring: the windows and pages take it in.
+// After a change of state, before measuring: the windows and pages take it in;
+// before the first, the programs' own work after start-up ends too.
 const SETTLE_MS = 5000;
+const STARTED_MS = 30000;
 const run = promisify(execFile);
 const xdotool = async (...args) => (await run('xdotool', args.map(String))).stdout.trim();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -79,6 +81,7 @@ try {
 
   const figures = {};
   log(`idle: the chat page for ${SECONDS} s in each state, both programs at once`);
+  await sleep(STARTED_MS);
   for (const [state, enter] of Object.entries(STATES)) {
     await enter();
     await sleep(SETTLE_MS);
