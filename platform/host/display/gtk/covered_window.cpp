@@ -19,9 +19,8 @@ namespace {
 // stacked above its frame, each time one of the root's windows maps, unmaps,
 // moves or restacks. With the view unmapped while the window is covered whole,
 // a page that receives a message there does no layout or painting for nobody
-// to see. Windows are taken as their rectangles. Under a compositing window
-// manager a window with alpha above may let this one show through, and never
-// counts as covering; without one the X server draws it opaque.
+// to see. Windows are taken as their rectangles: a shaped or translucent one
+// above counts as covering.
 struct Covering {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -45,7 +44,7 @@ void set_covered(Covering& covering, bool covered) {
 
 // Whether the windows stacked above the window's outermost one below the
 // root (its frame) cover that one whole.
-bool covered_by_others(Display* display, Window window, bool composited) {
+bool covered_by_others(Display* display, Window window) {
   Window root = 0;
   Window parent = 0;
   Window* children = nullptr;
@@ -68,7 +67,6 @@ bool covered_by_others(Display* display, Window window, bool composited) {
     XWindowAttributes other;
     if (!above || children[i] == window || !XGetWindowAttributes(display, children[i], &other)) continue;
     if (other.map_state != IsViewable || other.c_class != InputOutput) continue;
-    if (composited && other.depth == 32) continue;
     const cairo_rectangle_int_t box{other.x, other.y, other.width + 2 * other.border_width,
                                     other.height + 2 * other.border_width};
     cairo_region_subtract_rectangle(seen, &box);
@@ -85,8 +83,7 @@ gboolean check_stacking(gpointer data) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(covering.window));
   // Another program's window may go at any time.
   gdk_x11_display_error_trap_push(display);
-  const bool covered =
-      covered_by_others(gdk_x11_display_get_xdisplay(display), covering.xid, gdk_display_is_composited(display));
+  const bool covered = covered_by_others(gdk_x11_display_get_xdisplay(display), covering.xid);
   gdk_x11_display_error_trap_pop_ignored(display);
   set_covered(covering, covered);
   return G_SOURCE_REMOVE;
