@@ -1,6 +1,5 @@
 #include "platform/host/gtk/gtk_host.hpp"
 
-#include "platform/host/display/gtk/covered_window.hpp"
 #include "platform/host/display/gtk/light_theme.hpp"
 #include "platform/host/display/gtk/render_path.hpp"
 #include "platform/host/display/gtk/scale_repaint.hpp"
@@ -250,7 +249,6 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   gtk_window_set_resizable(window, options.resizable);
   gtk_window_set_decorated(window, options.decorations);
   gtk_window_set_child(window, GTK_WIDGET(view));
-  hide_page_while_covered(window, view);
 
   watch_pointer_presses(window, !options.decorations && options.resizable);
   if (options.centred && options.inner_size) centre_on_primary_work_area(window, *options.inner_size);
