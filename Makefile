@@ -96,12 +96,14 @@ test:
 # Figures only, nothing asserted: parsing and decoding, the bridge in Chromium,
 # then the shell against chromium --app and a minimal WebKitGTK program on the
 # stand-in site, start-up also pinned to 2 and 4 cores with its timeline
-# (build/bench/summary.json; BENCH_ROUNDS rounds, 5 by default).
+# (build/bench/summary.json; BENCH_ROUNDS rounds, 5 by default), and both idle
+# on a chat page for BENCH_IDLE_SECONDS (120) in each of three states.
 bench: build
 	$(BUILD)/bench/url_bench
 	$(BUILD)/bench/payload_bench
 	BRIDGE_JS=$(BUILD)/bridge/bridge.js node bench/bridge_bench.mjs
 	scripts/sandbox node bench/compare.mjs
+	scripts/sandbox node bench/idle.mjs
 
 # What the rendering path, a shared web process and the cache model are worth.
 bench-levers: build

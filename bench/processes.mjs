@@ -81,3 +81,29 @@ export async function settledMemory(root, marks = [], limit = 10000) {
     if (Date.now() - stableSince >= 1000 || Date.now() - start >= limit) return last;
   }
 }
+
+// Each thread's run time (ns, from schedstat) and context switches, voluntary
+// and not, which count its wake-ups: per process of `root`'s program.
+export function threadCounters(root, marks = []) {
+  return processesOf(root, marks).map((p) => {
+    const threads = {};
+    let names = [];
+    try {
+      names = readdirSync(`/proc/${p.pid}/task`);
+    } catch {
+      // ended meanwhile
+    }
+    for (const tid of names) {
+      const schedstat = readProc(`${p.pid}/task/${tid}`, 'schedstat');
+      const status = readProc(`${p.pid}/task/${tid}`, 'status');
+      if (!schedstat || !status) continue;
+      const count = (field) => Number(status.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
+      threads[tid] = {
+        name: (readProc(`${p.pid}/task/${tid}`, 'comm') || '?').trim(),
+        ns: Number(schedstat.split(' ')[0]),
+        switches: count('voluntary_ctxt_switches') + count('nonvoluntary_ctxt_switches'),
+      };
+    }
+    return { pid: p.pid, role: roleOf(p, root), threads };
+  });
+}

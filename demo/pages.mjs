@@ -2,6 +2,7 @@
 // which notes what the page finds before any of its own code runs, and then
 // loads the shared reporter and driver.
 import { capabilities, download } from './capabilities.mjs';
+import { CHAT_PATH, chat } from './chat.mjs';
 import { extras } from './extras.mjs';
 import { navigationPages } from './navigation.mjs';
 import { strictPolicy } from './strict-policy.mjs';
@@ -267,6 +268,7 @@ export function pages({ host, path, search, user, userAgent, domain, foreign }) 
     if (path === '/extras') return { html: extras({ foreign }) };
     if (path === '/strict-policy') return strictPolicy({ foreign });
     if (path === '/stuck') return { html: stuck() };
+    if (path === CHAT_PATH) return { html: chat() };
     // The engine keeps no page served with no-store in its back/forward cache.
     if (path === '/kept') {
       return { html: plain({ title: 'kept', text: 'A page the engine may keep' }), headers: { 'cache-control': 'no-cache' } };

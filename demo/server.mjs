@@ -32,6 +32,7 @@ import http from 'node:http';
 import http2 from 'node:http2';
 import { createSecureContext } from 'node:tls';
 import { parseArgs } from 'node:util';
+import { acceptChatSocket } from './chat.mjs';
 import { pages } from './pages.mjs';
 
 const { values: opts } = parseArgs({
@@ -257,6 +258,14 @@ const controlServer = http.createServer((req, res) => {
     console.error(err);
     if (!res.headersSent) res.writeHead(500).end();
   });
+});
+
+// WebSockets come over HTTP/1.1: the site offers no WebSocket over HTTP/2.
+server.on('upgrade', (req, socket) => {
+  publish({ type: 'request', method: req.method, host: (req.headers.host || '').replace(/:\d+$/, ''),
+    path: new URL(req.url, 'https://x').pathname, search: '', userAgent: req.headers['user-agent'] || '',
+    httpVersion: req.httpVersion });
+  if (!acceptChatSocket(req, socket)) socket.end('HTTP/1.1 404 Not Found\r\n\r\n');
 });
 
 // Open connections, so that a stopped site cuts them as a server going down would.
