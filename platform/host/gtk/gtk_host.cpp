@@ -129,6 +129,7 @@ std::optional<Error> GtkHost::start_engine() {
   // read the extension and pages silently get no IPC object.
   webkit_web_context_add_path_to_sandbox(web_context, folder->c_str(), TRUE);
   serve_packaged_assets(web_context, context_.assets);
+  enable_spell_checking(web_context);
   os::mark_startup("web-context");
 
   bound_network_process_memory();
@@ -271,7 +272,6 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   route_user_navigations(view, hooks_.open_foreign_link, entry->signals);
   drop_unparsable_navigations(view);
   bind_window_keys(window, view);
-  check_spelling_after_first_load(view);
   keep_focus_in_view(window, view);
   recover_from_crashes(view, request.label, request.url);
   show_load_failures(view, request.label);
