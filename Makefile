@@ -74,8 +74,7 @@ endif
 # the clean Debian 13 root that the package tests use, with the test packages
 # added (the root and its build tree stay under build/: about 35 minutes from
 # a fresh clone, of which the tests take about 15; after `test-packages`, which
-# makes both, about 20). Not yet a part of `make test`: the files added last
-# have not yet been run there.
+# makes both, about 20).
 test-trixie: setup
 	packaging/build-in-root trixie --suite
 
@@ -86,7 +85,7 @@ test-packages: build
 	packaging/test-packages
 
 # Each part in turn, with the time it took.
-TEST_PARTS := test-plain test-asan test-tsan test-fuzz test-packages
+TEST_PARTS := test-plain test-asan test-tsan test-fuzz test-packages test-trixie
 test:
 	@for part in $(TEST_PARTS); do \
 	  start=$$(date +%s); \
