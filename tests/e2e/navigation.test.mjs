@@ -78,6 +78,9 @@ describe('a user\'s way to another site', () => {
   // its frames come back too), with its foreign frame.
   async function paths() {
     const shown = site.all((e) => (e.type === 'hello' || e.type === 'restored') && e.top, shell.since).at(-1);
+    // Left while still loading, its frame could say hello after `since` and
+    // pass for the new page's.
+    await site.waitFor((e) => e.type === 'load' && e.client === shown.client, { since: shell.since, what: 'the page shown to load' });
     const since = site.mark();
     await pageOf(shown).fire(`location.assign(${JSON.stringify(PATHS)})`);
     page = await nextPage('/paths', since);
