@@ -327,9 +327,14 @@ test('the offline page loads the page again by itself when the network comes bac
 
 test('a site that cuts the connection off without an answer gives the offline page, not the engine\'s', async (t) => {
   const { shell, client, window } = await startShell(t);
+  const since = site.mark();
   const failed = stderrLine(shell, /^failed to load page in window main: https:\/\/[^/]+\/hang-up: /, 'the failed load');
   await site.fire(client, "location.href = '/hang-up'");
-  await failed;
+  await failed.catch((err) => {
+    // Whether the engine gave up or kept asking again.
+    const asked = site.all((e) => e.type === 'request' && e.path === '/hang-up', since).length;
+    throw new Error(`${err.message}\n(the site was asked for /hang-up ${asked} times)`);
+  });
   await localPageShown(window);
 });
 
