@@ -81,7 +81,9 @@ void follow_scale(VarnelFractionalFrame* self) {
   tell_ratio(self, enlargement == 1.0 ? whole : scale, enlargement != 1.0);
 }
 
+#if GTK_CHECK_VERSION(4, 12, 0)
 void on_surface_scale(GObject*, GParamSpec*, gpointer frame) { gtk_widget_queue_allocate(GTK_WIDGET(frame)); }
+#endif
 
 void frame_realize(GtkWidget* widget) {
   GTK_WIDGET_CLASS(varnel_fractional_frame_parent_class)->realize(widget);
