@@ -2,15 +2,13 @@
 // reads there: the tree of one program and the actions on its nodes, through
 // Debian's AT-SPI client library (atspi_reader.py).
 import { execFileSync, spawn } from 'node:child_process';
-import { until } from './harness.mjs';
+import { toolkitAtLeast, until } from './harness.mjs';
 
 const READER = new URL('./atspi_reader.py', import.meta.url).pathname;
 
 // GTK hands the web process's tree to the bus from 4.14 on; before, a page is
 // one empty node.
-const [gtkMajor, gtkMinor] = execFileSync('dpkg-query', ['-W', '-f=${Version}', 'libgtk-4-1'], { encoding: 'utf8' })
-  .split(/[.+~-]/).map(Number);
-export const PAGES_READABLE = gtkMajor > 4 || (gtkMajor === 4 && gtkMinor >= 14);
+export const PAGES_READABLE = toolkitAtLeast(4, 14);
 
 function busIsUp() {
   try {

@@ -23,6 +23,13 @@ const asShellUser = SHELL_USER
 const repo = new URL('../../', import.meta.url);
 export const SHELL = process.env.VARNEL_SHELL || new URL('build/varnel', repo).pathname;
 export const DOMAIN = process.env.SERVICE_DOMAIN;
+
+// Whether the GTK the shell runs on is `major.minor` or later.
+export function toolkitAtLeast(major, minor) {
+  const [have, haveMinor] = execFileSync('dpkg-query', ['-W', '-f=${Version}', 'libgtk-4-1'], { encoding: 'utf8' })
+    .split(/[.+~-]/).map(Number);
+  return have > major || (have === major && haveMinor >= minor);
+}
 export const FOREIGN = process.env.FOREIGN_HOST;
 export const MAIN_PATH = '/desktop';
 export const DESKTOP_QUERY = '?is_desktop_app=true&lang=ar';

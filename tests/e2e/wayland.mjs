@@ -48,6 +48,16 @@ export function setScale(scale) {
   run('swaymsg', ['output', output().name, 'scale', String(scale)]);
 }
 
+// Places a window at (x, y) of the layout.
+export function moveWindow(id, x, y) {
+  run('swaymsg', [`[con_id=${id}]`, 'move', 'position', String(x), String(y)]);
+}
+
+// The output's size in its own pixels, "2560x1600".
+export function setMode(mode) {
+  run('swaymsg', ['output', output().name, 'mode', mode]);
+}
+
 // Windows opening, closing, moving, resizing, taking the focus or changing
 // title, and outputs changing scale: each report re-checks what a test waits for.
 export function watchScreen() {
@@ -125,4 +135,22 @@ export function capture({ x, y, width, height }) {
       return [ppm[i], ppm[i + 1], ppm[i + 2]];
     },
   };
+}
+
+const BAR = [0x20, 0x26, 0x3a]; // the site's title bar, var(--bar)
+const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 8);
+
+// The share of the title bar's pixels on screen that are the bar's colour;
+// the window's bare background (light) where the page is not painted.
+export function titleBarPainted(window) {
+  const shot = capture({ x: window.x + 60, y: window.y + 4, width: 600, height: 30 });
+  let bar = 0;
+  let all = 0;
+  for (let y = 0; y < shot.height; y += 2) {
+    for (let x = 0; x < shot.width; x += 2) {
+      all += 1;
+      if (near(shot.at(x, y), BAR)) bar += 1;
+    }
+  }
+  return bar / all;
 }

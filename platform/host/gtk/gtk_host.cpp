@@ -2,6 +2,7 @@
 
 #include "platform/host/display/gtk/light_theme.hpp"
 #include "platform/host/display/gtk/render_path.hpp"
+#include "platform/host/display/gtk/fractional_view.hpp"
 #include "platform/host/display/gtk/scale_repaint.hpp"
 #include "platform/host/display/gtk/seatless_keyboard.hpp"
 #include "platform/host/gtk/startup_marks.hpp"
@@ -253,12 +254,13 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   const WindowOptions& options = request.options;
   if (options.title) gtk_window_set_title(window, options.title->c_str());
   if (options.inner_size) gtk_window_set_default_size(window, options.inner_size->width, options.inner_size->height);
+  GtkWidget* frame = fractional_frame(view);
   if (options.min_inner_size) {
-    gtk_widget_set_size_request(GTK_WIDGET(view), options.min_inner_size->width, options.min_inner_size->height);
+    gtk_widget_set_size_request(frame, options.min_inner_size->width, options.min_inner_size->height);
   }
   gtk_window_set_resizable(window, options.resizable);
   gtk_window_set_decorated(window, options.decorations);
-  gtk_window_set_child(window, GTK_WIDGET(view));
+  gtk_window_set_child(window, frame);
 
   watch_pointer_presses(window, !options.decorations && options.resizable);
   if (options.centred && options.inner_size) centre_on_primary_work_area(window, *options.inner_size);

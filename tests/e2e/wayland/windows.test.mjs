@@ -6,25 +6,7 @@ import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import { nextPage, newWindow, site, startShell, until, untilRead } from '../harness.mjs';
 import { IDENTIFIER } from '../desktop.mjs';
-import { capture, focusedWindow, keys, output, pointer, setScale } from '../wayland.mjs';
-
-const BAR = [0x20, 0x26, 0x3a]; // the site's title bar, var(--bar)
-const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 8);
-
-// The share of the title bar's pixels on screen that are the bar's colour;
-// the window's bare background (light) where the page is not painted.
-function titleBarPainted(window) {
-  const shot = capture({ x: window.x + 60, y: window.y + 4, width: 600, height: 30 });
-  let bar = 0;
-  let all = 0;
-  for (let y = 0; y < shot.height; y += 2) {
-    for (let x = 0; x < shot.width; x += 2) {
-      all += 1;
-      if (near(shot.at(x, y), BAR)) bar += 1;
-    }
-  }
-  return bar / all;
-}
+import { focusedWindow, keys, output, pointer, setScale, titleBarPainted } from '../wayland.mjs';
 
 async function watchWidth(page) {
   await page.act(`window.__resized = new Promise((resolve) => {

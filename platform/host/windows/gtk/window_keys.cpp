@@ -1,5 +1,6 @@
 #include "platform/host/windows/gtk/window_keys.hpp"
 
+#include "platform/host/display/gtk/fractional_view.hpp"
 #include "platform/host/windows/zoom_levels.hpp"
 
 namespace varnel::host::gtk {
@@ -38,9 +39,9 @@ Action action_for(guint keyval, GdkModifierType state) {
 void run(Action action, GtkWindow* window, WebKitWebView* view) {
   switch (action) {
     case Action::none: break;
-    case Action::zoom_in: webkit_web_view_set_zoom_level(view, zoom_in(webkit_web_view_get_zoom_level(view))); break;
-    case Action::zoom_out: webkit_web_view_set_zoom_level(view, zoom_out(webkit_web_view_get_zoom_level(view))); break;
-    case Action::zoom_reset: webkit_web_view_set_zoom_level(view, 1.0); break;
+    case Action::zoom_in: set_user_zoom(view, zoom_in(user_zoom(view))); break;
+    case Action::zoom_out: set_user_zoom(view, zoom_out(user_zoom(view))); break;
+    case Action::zoom_reset: set_user_zoom(view, 1.0); break;
     case Action::reload: webkit_web_view_reload(view); break;
     case Action::back:
       if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
