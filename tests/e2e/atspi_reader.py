@@ -9,6 +9,7 @@ import json
 import sys
 
 import pyatspi
+from gi.repository import GLib
 
 MAX_DEPTH = 40
 MAX_CHILDREN = 400
@@ -43,8 +44,14 @@ def node(acc, depth, index=None):
         entry['children'] = []
         for i in range(min(acc.childCount, MAX_CHILDREN)):
             child = acc.getChildAtIndex(i)
-            if child is not None:
+            if child is None:
+                continue
+            try:
                 entry['children'].append(node(child, depth + 1, i))
+            except GLib.GError:
+                # Held by a process that has just ended, as a crashed web
+                # process's page is: no longer there to read.
+                pass
     return entry
 
 
