@@ -22,6 +22,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, wri
 import { join } from 'node:path';
 import { connectSite } from '../demo/control.mjs';
 import { downloadBytes } from '../demo/capabilities.mjs';
+import { startPrivateBus } from '../demo/private_bus.mjs';
 import { started } from './loads.mjs';
 import { memoryOf, processesOf, roleOf } from './processes.mjs';
 import { DOMAIN, startFloor, startShell } from './programs.mjs';
@@ -63,18 +64,7 @@ async function until(check, what, timeout = 60000) {
 async function startNotificationService() {
   const dir = join(process.env.SANDBOX_DIR, 'soak-notifications');
   mkdirSync(dir, { recursive: true });
-  const config = join(dir, 'bus.xml');
-  writeFileSync(config, readFileSync(new URL('scripts/sandbox-bus.xml', repo), 'utf8')
-    .replace('@BUS@', `unix:path=${join(dir, 'socket')}`));
-  const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'],
-    { stdio: ['ignore', 'pipe', 'ignore'] });
-  const address = await new Promise((resolve) => {
-    let text = '';
-    bus.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-  });
+  const { bus, address } = await startPrivateBus(dir);
   const env = { DBUS_SESSION_BUS_ADDRESS: address };
   const logFile = join(dir, 'calls.log');
   writeFileSync(logFile, '');

@@ -4,24 +4,13 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { startPrivateBus } from '../../demo/private_bus.mjs';
 import { activateWindow, pointer } from './x11.mjs';
 import { nextPage, site, until } from './harness.mjs';
 
 const repo = new URL('../../', import.meta.url);
 export const IDENTIFIER = readFileSync(new URL('CMakeLists.txt', repo), 'utf8')
   .match(/set\(APP_IDENTIFIER "([^"]+)"/)[1];
-
-function lineFrom(proc) {
-  return new Promise((resolve, reject) => {
-    let text = '';
-    proc.stdout.setEncoding('utf8');
-    proc.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.slice(0, text.indexOf('\n')));
-    });
-    proc.on('exit', () => reject(new Error(`${proc.spawnargs[0]} ended early`)));
-  });
-}
 
 let services = 0;
 
@@ -33,14 +22,9 @@ export async function startNotificationService({ capabilities } = {}) {
   services += 1;
   const dir = join(process.env.SANDBOX_DIR, `notifications-${process.pid}-${services}`);
   mkdirSync(dir, { recursive: true });
-  const config = join(dir, 'bus.xml');
-  writeFileSync(config, readFileSync(new URL('scripts/sandbox-bus.xml', repo), 'utf8')
-    .replace('@BUS@', `unix:path=${join(dir, 'socket')}`));
-  const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'],
-    { stdio: ['ignore', 'pipe', 'ignore'] });
+  const { bus, address } = await startPrivateBus(dir);
   process.on('exit', () => bus.kill());
-  const env = { DBUS_SESSION_BUS_ADDRESS: (await lineFrom(bus)).trim() };
-  bus.stdout.destroy();
+  const env = { DBUS_SESSION_BUS_ADDRESS: address };
   bus.unref(); // ended with the test file, not waited for
 
   // One log per run of the mock: a restarted one counts its ids from 1 again.
