@@ -1,7 +1,5 @@
 #include "platform/host/display/fractional_scale.hpp"
 
-#include <cmath>
-
 namespace varnel::host {
 
 double view_enlargement(double surface_scale, int drawn_scale) {

@@ -1,8 +1,8 @@
 #include "platform/host/gtk/gtk_host.hpp"
 
+#include "platform/host/display/gtk/fractional_view.hpp"
 #include "platform/host/display/gtk/light_theme.hpp"
 #include "platform/host/display/gtk/render_path.hpp"
-#include "platform/host/display/gtk/fractional_view.hpp"
 #include "platform/host/display/gtk/scale_repaint.hpp"
 #include "platform/host/display/gtk/seatless_keyboard.hpp"
 #include "platform/host/gtk/startup_marks.hpp"

@@ -39,7 +39,7 @@ std::string ratio_source(double ratio) {
          number + ", configurable: true, enumerable: true }); } catch (e) {} })();";
 }
 
-void tell_ratio(VarnelFractionalFrame* self, double ratio, bool fractional) {
+void tell_ratio(VarnelFractionalFrame* self, double ratio) {
   if (ratio == self->ratio) return;
   self->ratio = ratio;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(self->view);
@@ -50,7 +50,7 @@ void tell_ratio(VarnelFractionalFrame* self, double ratio, bool fractional) {
   }
   const std::string source = ratio_source(ratio);
   // Documents loaded from now on, every frame of them, before their own scripts.
-  if (fractional) {
+  if (self->enlargement != 1.0) {
     self->ratio_script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, self->ratio_script);
@@ -74,11 +74,11 @@ void follow_scale(VarnelFractionalFrame* self) {
 #endif
   const double enlargement = view_enlargement(scale, whole);
   if (enlargement != self->enlargement) {
-    const double user = webkit_web_view_get_zoom_level(self->view) * self->enlargement;
+    const double user = user_zoom(self->view);
     self->enlargement = enlargement;
-    webkit_web_view_set_zoom_level(self->view, user / enlargement);
+    set_user_zoom(self->view, user);
   }
-  tell_ratio(self, enlargement == 1.0 ? whole : scale, enlargement != 1.0);
+  tell_ratio(self, enlargement == 1.0 ? whole : scale);
 }
 
 #if GTK_CHECK_VERSION(4, 12, 0)
@@ -139,9 +139,12 @@ void frame_dispose(GObject* object) {
   G_OBJECT_CLASS(varnel_fractional_frame_parent_class)->dispose(object);
 }
 
-VarnelFractionalFrame* frame_of(WebKitWebView* view) {
+// What the frame holding `view` applies; 1 for a view in no frame.
+double enlargement_of(WebKitWebView* view) {
   GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view));
-  return parent && G_TYPE_CHECK_INSTANCE_TYPE(parent, varnel_fractional_frame_get_type()) ? as_frame(parent) : nullptr;
+  return parent && G_TYPE_CHECK_INSTANCE_TYPE(parent, varnel_fractional_frame_get_type())
+             ? as_frame(parent)->enlargement
+             : 1.0;
 }
 
 } // namespace
@@ -153,14 +156,10 @@ GtkWidget* fractional_frame(WebKitWebView* view) {
   return GTK_WIDGET(frame);
 }
 
-double user_zoom(WebKitWebView* view) {
-  VarnelFractionalFrame* frame = frame_of(view);
-  return webkit_web_view_get_zoom_level(view) * (frame ? frame->enlargement : 1.0);
-}
+double user_zoom(WebKitWebView* view) { return webkit_web_view_get_zoom_level(view) * enlargement_of(view); }
 
 void set_user_zoom(WebKitWebView* view, double level) {
-  VarnelFractionalFrame* frame = frame_of(view);
-  webkit_web_view_set_zoom_level(view, level / (frame ? frame->enlargement : 1.0));
+  webkit_web_view_set_zoom_level(view, level / enlargement_of(view));
 }
 
 } // namespace varnel::host::gtk
