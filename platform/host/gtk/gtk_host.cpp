@@ -130,7 +130,6 @@ std::optional<Error> GtkHost::start_engine() {
   // read the extension and pages silently get no IPC object.
   webkit_web_context_add_path_to_sandbox(web_context, folder->c_str(), TRUE);
   serve_packaged_assets(web_context, context_.assets);
-  enable_spell_checking(web_context);
   os::mark_startup("web-context");
 
   bound_network_process_memory();
@@ -287,6 +286,13 @@ std::optional<Error> GtkHost::do_build_window(WindowRequest request) {
   drop_seatless_keyboard_criticals(gtk_widget_get_display(GTK_WIDGET(window)));
   gtk_window_present(window);
   if (!related) os::mark_startup("window-presented");
+  // The dictionaries take a few hundred ms to load (Arabic's most): loaded
+  // once the first load is asked for, they overlap the web process's start
+  // and are in before the page can take a key.
+  if (!webkit_web_context_get_spell_checking_enabled(web_context_.get())) {
+    enable_spell_checking(web_context_.get());
+    os::mark_startup("spelling");
+  }
   return std::nullopt;
 }
 
