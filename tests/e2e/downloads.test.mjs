@@ -14,7 +14,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { downloadBytes } from '../../demo/capabilities.mjs';
 import { IDENTIFIER, clickIn, startNotificationService, visitor, withDownloadFolder } from './desktop.mjs';
-import { DOMAIN, SHELL, newProfile, site, startShell, until } from './harness.mjs';
+import { DOMAIN, SHELL, descendants, newProfile, site, startShell, until } from './harness.mjs';
 
 const CAPABILITIES = `https://${DOMAIN}/capabilities`;
 const UNMOVABLE = join(dirname(SHELL), 'tests/e2e/libunmovable-folder.so');
@@ -349,6 +349,33 @@ describe('downloads against the end of the program', () => {
         { what: 'the launcher bar to go' });
     });
   }
+
+  test('told to end while the engine does not answer its cancel, the program still ends the download and says so',
+    async () => {
+      const { shell, folder, page } = await startDownloading();
+      const { page: here } = await page();
+      const since = site.mark();
+      const shown = service.shown().length;
+      await here.fire("downloadHere('/download/unanswered.bin?hold=unanswered')");
+      await site.waitFor((e) => e.type === 'download-held' && e.token === 'unanswered',
+        { since, what: 'half the file' });
+      await until(() => partials(folder, 'unanswered.bin').length, { what: 'the partial file' });
+      // A stopped network process answers nothing, the cancel included.
+      const network = descendants(shell.pid).filter((p) => p.comm.startsWith('WebKitNetwork'));
+      assert.equal(network.length, 1, JSON.stringify(network));
+      process.kill(network[0].pid, 'SIGSTOP');
+      try {
+        shell.proc.kill('SIGTERM');
+        assert.deepEqual(await shell.exited, { code: null, signal: 'SIGTERM' });
+      } finally {
+        process.kill(network[0].pid, 'SIGKILL');
+      }
+      assert.deepEqual(readdirSync(folder), [], 'neither the file nor its partial files');
+      const end = await until(() => service.shown().slice(shown).find((n) => n.title.startsWith('Download ')),
+        { what: 'the word of its end' });
+      assert.deepEqual([end.title, end.body],
+        ['Download failed', 'unanswered.bin: the program ended before it was complete']);
+    });
 });
 
 describe('downloads into a folder that cannot take a name', () => {
