@@ -119,6 +119,7 @@ export function download({ path, search }) {
       disposition: `attachment; filename*=UTF-8''${encodeURIComponent(suggest)}`,
       body: downloadBytes(name),
       hold: search.get('hold'),
+      gzip: search.get('encoding') === 'gzip',
     },
   };
 }

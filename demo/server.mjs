@@ -32,6 +32,7 @@ import http from 'node:http';
 import http2 from 'node:http2';
 import { createSecureContext } from 'node:tls';
 import { parseArgs } from 'node:util';
+import { gzipSync } from 'node:zlib';
 import { acceptChatSocket } from './chat.mjs';
 import { pages } from './pages.mjs';
 
@@ -162,9 +163,11 @@ async function site(req, res) {
   return send(res, page.status || 200, 'text/html; charset=utf-8', page.html, page.headers);
 }
 
-function sendDownload(res, { disposition, body, hold }) {
+function sendDownload(res, { disposition, body: bytes, hold, gzip }) {
+  // Compressed on the way, as many servers send files: the length said is the compressed one.
+  const body = gzip ? gzipSync(bytes) : bytes;
   res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-disposition': disposition,
-    'content-length': body.length, 'cache-control': 'no-store' });
+    'content-length': body.length, 'cache-control': 'no-store', ...(gzip && { 'content-encoding': 'gzip' }) });
   if (!hold) return res.end(body);
   res.write(body.subarray(0, body.length / 2));
   held.set(hold, { res, finish: () => res.end(body.subarray(body.length / 2)) });

@@ -14,6 +14,31 @@ export const IDENTIFIER = readFileSync(new URL('CMakeLists.txt', repo), 'utf8')
 
 let services = 0;
 
+// Sends every bus connection of the process `pid` a click on notification
+// `forged`, as any client may, naming the service's interface; then has the
+// service send its own click on `id`. One connection sends both, so they
+// arrive in that order. Prints how many connections were sent the forgery.
+const FORGE_THEN_ACTIVATE = `
+import sys, dbus
+from dbus.lowlevel import SignalMessage
+pid, forged, genuine = map(int, sys.argv[1:])
+bus = dbus.SessionBus()
+daemon = dbus.Interface(bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus'), 'org.freedesktop.DBus')
+sent = 0
+for name in daemon.ListNames():
+    if not name.startswith(':') or daemon.GetConnectionUnixProcessID(name) != pid:
+        continue
+    forgery = SignalMessage('/org/freedesktop/Notifications', 'org.freedesktop.Notifications', 'ActionInvoked')
+    forgery.set_destination(name)
+    forgery.append(dbus.UInt32(forged), 'default', signature='us')
+    bus.send_message(forgery)
+    sent += 1
+mock = bus.get_object('org.freedesktop.Notifications', '/org/freedesktop/Notifications')
+mock.EmitSignal('org.freedesktop.Notifications', 'ActionInvoked', 'us', [dbus.UInt32(genuine), 'default'],
+                dbus_interface='org.freedesktop.DBus.Mock')
+print(sent)
+`;
+
 // A mock of org.freedesktop.Notifications that logs every call, on a session
 // bus of its own (test files may run side by side). Shells that should use it
 // get `env`. `capabilities` (words) replaces what the mock says it can do,
@@ -71,6 +96,13 @@ export async function startNotificationService({ capabilities } = {}) {
     // which every client on the bus may hear, whichever one it is for.
     sendToken(id, token) {
       emit('ActivationToken', 'us', `[<uint32 ${id}>, <'${token}'>]`);
+    },
+    // Another client's forged click on `forged`, sent to the process `pid`,
+    // then the user's click on `id`; how many connections got the forgery.
+    forgeThenActivate(pid, forged, id) {
+      const args = [pid, forged, id].map(String);
+      return Number(execFileSync('/usr/bin/python3', ['-c', FORGE_THEN_ACTIVATE, ...args],
+        { env: { ...process.env, ...env }, encoding: 'utf8' }));
     },
     // The service ends and starts again (a desktop shell reloaded), and
     // counts its ids afresh.

@@ -14,7 +14,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { downloadBytes } from '../../demo/capabilities.mjs';
 import { IDENTIFIER, clickIn, startNotificationService, visitor, withDownloadFolder } from './desktop.mjs';
-import { DOMAIN, SHELL, newProfile, site, startShell, until } from './harness.mjs';
+import { DOMAIN, SHELL, descendants, newProfile, site, startShell, until } from './harness.mjs';
 
 const CAPABILITIES = `https://${DOMAIN}/capabilities`;
 const UNMOVABLE = join(dirname(SHELL), 'tests/e2e/libunmovable-folder.so');
@@ -293,38 +293,42 @@ describe('downloads against the end of the program', () => {
     assert.deepEqual(service.shown().slice(shown).filter((n) => n.title === 'Download failed'), []);
   });
 
-  test('told to end just as a download completes, the program keeps the file', async () => {
-    const { shell, folder, page } = await startDownloading();
-    const { page: here } = await page();
-    const since = site.mark();
-    const shown = service.shown().length;
-    await here.fire("downloadHere('/download/whole.bin?hold=whole')");
-    await site.waitFor((e) => e.type === 'download-held' && e.token === 'whole', { since, what: 'half the file' });
-    // The engine's own file beside ours: the engine has its destination, and
-    // needs nothing more of the program to complete the file.
-    await until(() => partials(folder, 'whole.bin').some((n) => n.endsWith('.wkdownload')),
-      { what: "the engine's file" });
-    // The engine completes the file while the program is stopped, so that
-    // the signal to end arrives before the word that it finished.
-    const bytes = downloadBytes('whole.bin');
-    shell.proc.kill('SIGSTOP');
-    try {
-      await site.finish('whole');
-      await until(() => {
-        const names = partials(folder, 'whole.bin');
-        return names.length === 1 && statSync(join(folder, names[0])).size === bytes.length;
-      }, { what: 'the engine to complete the file' });
-      shell.proc.kill('SIGTERM');
-    } finally {
-      shell.proc.kill('SIGCONT');
-    }
-    assert.deepEqual(await shell.exited, { code: null, signal: 'SIGTERM' });
-    assert.deepEqual(readdirSync(folder), ['whole.bin']);
-    assert.deepEqual(readFileSync(join(folder, 'whole.bin')), bytes);
-    const end = await until(() => service.shown().slice(shown).find((n) => n.title.startsWith('Download ')),
-      { what: 'the word of its end' });
-    assert.deepEqual([end.title, end.body], ['Download finished', 'whole.bin']);
-  });
+  // Sent as it is, and compressed on the way, where the length the site
+  // said is not the file's.
+  for (const [how, query] of [['as it is', ''], ['compressed', '&encoding=gzip']]) {
+    test(`told to end just as a download sent ${how} completes, the program keeps the file`, async () => {
+      const { shell, folder, page } = await startDownloading();
+      const { page: here } = await page();
+      const since = site.mark();
+      const shown = service.shown().length;
+      await here.fire(`downloadHere('/download/whole.bin?hold=whole${query}')`);
+      await site.waitFor((e) => e.type === 'download-held' && e.token === 'whole', { since, what: 'half the file' });
+      // The engine's own file beside ours: the engine has its destination, and
+      // needs nothing more of the program to complete the file.
+      await until(() => partials(folder, 'whole.bin').some((n) => n.endsWith('.wkdownload')),
+        { what: "the engine's file" });
+      // The engine completes the file while the program is stopped, so that
+      // the signal to end arrives before the word that it finished.
+      const bytes = downloadBytes('whole.bin');
+      shell.proc.kill('SIGSTOP');
+      try {
+        await site.finish('whole');
+        await until(() => {
+          const names = partials(folder, 'whole.bin');
+          return names.length === 1 && statSync(join(folder, names[0])).size === bytes.length;
+        }, { what: 'the engine to complete the file' });
+        shell.proc.kill('SIGTERM');
+      } finally {
+        shell.proc.kill('SIGCONT');
+      }
+      assert.deepEqual(await shell.exited, { code: null, signal: 'SIGTERM' });
+      assert.deepEqual(readdirSync(folder), ['whole.bin']);
+      assert.deepEqual(readFileSync(join(folder, 'whole.bin')), bytes);
+      const end = await until(() => service.shown().slice(shown).find((n) => n.title.startsWith('Download ')),
+        { what: 'the word of its end' });
+      assert.deepEqual([end.title, end.body], ['Download finished', 'whole.bin']);
+    });
+  }
 
   for (const signal of ['SIGTERM', 'SIGHUP']) {
     test(`told to end by ${signal}, the program cancels its download and leaves no partial file`, async () => {
@@ -345,6 +349,33 @@ describe('downloads against the end of the program', () => {
         { what: 'the launcher bar to go' });
     });
   }
+
+  test('told to end while the engine does not answer its cancel, the program still ends the download and says so',
+    async () => {
+      const { shell, folder, page } = await startDownloading();
+      const { page: here } = await page();
+      const since = site.mark();
+      const shown = service.shown().length;
+      await here.fire("downloadHere('/download/unanswered.bin?hold=unanswered')");
+      await site.waitFor((e) => e.type === 'download-held' && e.token === 'unanswered',
+        { since, what: 'half the file' });
+      await until(() => partials(folder, 'unanswered.bin').length, { what: 'the partial file' });
+      // A stopped network process answers nothing, the cancel included.
+      const network = descendants(shell.pid).filter((p) => p.comm.startsWith('WebKitNetwork'));
+      assert.equal(network.length, 1, JSON.stringify(network));
+      process.kill(network[0].pid, 'SIGSTOP');
+      try {
+        shell.proc.kill('SIGTERM');
+        assert.deepEqual(await shell.exited, { code: null, signal: 'SIGTERM' });
+      } finally {
+        process.kill(network[0].pid, 'SIGKILL');
+      }
+      assert.deepEqual(readdirSync(folder), [], 'neither the file nor its partial files');
+      const end = await until(() => service.shown().slice(shown).find((n) => n.title.startsWith('Download ')),
+        { what: 'the word of its end' });
+      assert.deepEqual([end.title, end.body],
+        ['Download failed', 'unanswered.bin: the program ended before it was complete']);
+    });
 });
 
 describe('downloads into a folder that cannot take a name', () => {

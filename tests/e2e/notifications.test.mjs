@@ -252,6 +252,41 @@ describe('notifications', () => {
     }
   });
 
+  // Any client on the bus may send the shell a signal that names the
+  // service's interface: only the service's own clicks count.
+  test("a click that another client sends in the service's name raises nothing", async () => {
+    const shell = startShell({ profile, env: service.env });
+    try {
+      const go = visitor(await shell.mainPage());
+      const { page } = await go(`https://${DOMAIN}/capabilities`);
+      const [mainWindow] = shell.windows();
+      await page.act("return workerNotify('Forged', 'from the worker')");
+      const fromWorker = await service.waitFor('Forged');
+
+      const since = site.mark();
+      await page.act("window.electron.send('open-room-window', { url: '/capabilities' }); return true");
+      const room = await nextPage('/capabilities', since, 'the room');
+      const roomWindow = await until(() => shell.windows().find((w) => w.id !== mainWindow.id && w.id === activeWindow()),
+        { what: 'the room in front' });
+      execFileSync('xdotool', ['windowminimize', String(mainWindow.id)]);
+      await until(() => describeWindow(mainWindow.id)?.iconic, { what: 'the main window minimised' });
+      // The mock answers in turn: once this one is in, the worker's id has reached the shell.
+      await room.act("return notify('Genuine', 'from the room')");
+      const fromRoom = await service.waitFor('Genuine');
+
+      const clicked = site.mark();
+      assert.ok(service.forgeThenActivate(shell.pid, fromWorker.id, fromRoom.id) > 0, "the shell's connection found");
+      await site.waitFor((e) => e.type === 'notification-click' && e.title === 'Genuine',
+        { since: clicked, what: 'the room to hear the click' });
+      // A raise of the main window, made before the room heard the click,
+      // reaches the window manager before this.
+      execFileSync('xdotool', ['windowactivate', '--sync', String(roomWindow.id)]);
+      assert.ok(describeWindow(mainWindow.id).iconic, 'the main window stays minimised');
+    } finally {
+      await shell.stop();
+    }
+  });
+
   test('a "no" given in another shell on the profile holds for a page already open', async () => {
     const shell = startShell({ profile, env: service.env });
     const file = join(profile.dirs.data, IDENTIFIER, 'site-permissions');

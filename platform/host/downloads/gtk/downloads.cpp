@@ -188,6 +188,17 @@ void remove_partial(const std::string& partial) {
   g_unlink(engine_file(partial).c_str());
 }
 
+// The length the site said of the file, or 0 when it said none of the file
+// itself: a body compressed on the way (Content-Encoding) has the length of
+// the compressed bytes, and the engine saves them uncompressed.
+guint64 expected_length(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (!response) return 0;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  if (headers && soup_message_headers_get_one(headers, "Content-Encoding")) return 0;
+  return webkit_uri_response_get_content_length(response);
+}
+
 // Whether every byte is in the partial file, whatever the engine said last:
 // it may finish a download just as that is cancelled. The engine writes into
 // a file of its own beside the partial file and moves it over the partial
@@ -196,8 +207,7 @@ bool bytes_all_there(WebKitDownload* download, const std::string& partial) {
   if (partial.empty() || g_file_test(engine_file(partial).c_str(), G_FILE_TEST_EXISTS)) return false;
   GStatBuf file;
   if (g_stat(partial.c_str(), &file) != 0 || file.st_size == 0) return false;
-  WebKitURIResponse* response = webkit_download_get_response(download);
-  const guint64 expected = response ? webkit_uri_response_get_content_length(response) : 0;
+  const guint64 expected = expected_length(download);
   return expected == 0 || static_cast<guint64>(file.st_size) == expected;
 }
 
