@@ -218,6 +218,30 @@ test('a dead web process reloads the page once; a second death within a minute s
   await shell.until(site.waitFor(isLoad('/desktop'), { since, what: 'the page after Reload' }));
 });
 
+// A room whose first page the server has not answered yet has nothing to
+// reload: a death then asks for the page the room was opened for.
+test('a web process that dies before a room\'s first page asks for that page again', async (t) => {
+  const { shell, client } = await startShell(t);
+  const token = 'room-first-page';
+  const held = `https://${DOMAIN}/redirect/held?to=${encodeURIComponent('/room/general')}&hold=${token}`;
+  let since = site.mark();
+  await site.act(client, `window.open(${JSON.stringify(held)})`);
+  await shell.until(site.waitFor((e) => e.type === 'redirect-held' && e.token === token,
+    { since, what: 'the room\'s page held at the site' }));
+
+  since = site.mark();
+  const roomDied = stderrLine(shell, /^web process ended in window room-page: reloading the page$/,
+    'the room\'s death');
+  for (const pid of webProcesses(shell.pid)) process.kill(pid, 'SIGKILL');
+  await roomDied;
+  await shell.until(site.waitFor((e) => e.type === 'redirect-held' && e.token === token,
+    { since, timeout: LOAD_TIMEOUT, what: 'the room\'s page asked for again' }));
+  await site.finish(token);
+  const room = await shell.until(site.waitFor(isLoad('/room/general'), { since, timeout: LOAD_TIMEOUT,
+    what: 'the room' }));
+  assert.equal(await site.act(room.client, 'return document.title'), 'General - Orvane');
+});
+
 test('a form with a blank target opens no window; its address goes to the default handler', async (t) => {
   const { shell, client, window } = await startShell(t);
   let since = site.mark();
