@@ -118,6 +118,7 @@ describe("the site's window controls", () => {
     // Ten thousand, ending in minimise then focus: the window is back as it was.
     await burst(['window.toggle_maximized', 'window.maximize', 'window.unmaximize', 'window.minimize', 'window.focus'],
       10000);
+    await until(() => restored(current()), { what: 'the window to be back as it was' });
     // A thousand toggles and one more: maximised, counted from what was asked.
     await burst(['window.toggle_maximized'], 1001);
     await until(() => fullScreen(current()), { what: 'the window to end maximised' });
