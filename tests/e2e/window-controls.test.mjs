@@ -83,6 +83,30 @@ describe("the site's window controls", () => {
     assert.deepEqual([after.x, after.y], [before.x, before.y]);
   });
 
+  test('a move the page asks for while only the middle button is down leaves the window where it is', async () => {
+    const before = current();
+    const start = { x: before.x + 300, y: before.y + 18 };
+    pointer.moveTo(start.x, start.y);
+    let since = site.mark();
+    pointer.down(2);
+    try {
+      await site.waitFor((e) => e.type === 'mousedown' && e.button === 1, { since, what: 'the middle press' });
+      await main.act("await window.__VARNEL_IPC__.invoke('window.begin_move', {})");
+      pointer.moveTo(start.x + 150, start.y + 90);
+      pointer.moveTo(start.x + 160, start.y + 100);
+    } finally {
+      pointer.up(2);
+    }
+    // A press that reaches the page comes after every motion the window
+    // manager would have moved the window by.
+    since = site.mark();
+    pointer.down();
+    pointer.up();
+    await site.waitFor((e) => e.type === 'mousedown' && e.button === 0, { since, what: 'the next press' });
+    const after = current();
+    assert.deepEqual([after.x, after.y], [before.x, before.y]);
+  });
+
   test('a burst of window commands settles on its last, and holds up no later call', async () => {
     const fullScreen = (w) => w.viewable && /MAXIMIZED_VERT/.test(w.state) && w.width === 1920 && w.height === 1080;
     const restored = (w) => w.viewable && !/MAXIMIZED/.test(w.state) && w.width === 1280 && w.height === 850;
@@ -94,6 +118,7 @@ describe("the site's window controls", () => {
     // Ten thousand, ending in minimise then focus: the window is back as it was.
     await burst(['window.toggle_maximized', 'window.maximize', 'window.unmaximize', 'window.minimize', 'window.focus'],
       10000);
+    await until(() => restored(current()), { what: 'the window to be back as it was' });
     // A thousand toggles and one more: maximised, counted from what was asked.
     await burst(['window.toggle_maximized'], 1001);
     await until(() => fullScreen(current()), { what: 'the window to end maximised' });

@@ -159,8 +159,8 @@ void ask(WebKitWebView* view, std::unique_ptr<Pending> pending) {
                    nullptr);
 
   // Asked while the user works in another program, the prompt waits for them
-  // to come to the shell, and its window asks for their attention meanwhile:
-  // it must not take the keys they are typing elsewhere.
+  // to come to the shell, and its window asks for their attention meanwhile
+  // where it can (X11): it must not take the keys they are typing elsewhere.
   if (parent && !gtk_window_is_active(parent)) {
     pending_of(prompt).signals.connect(parent, "notify::is-active", G_CALLBACK(on_parent_active), prompt);
     raise_window(parent);

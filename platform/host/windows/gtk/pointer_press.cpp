@@ -83,7 +83,8 @@ void begin_move(GtkWindow* window) {
   auto* watch = static_cast<Watch*>(g_object_get_data(G_OBJECT(window), WATCH_KEY));
   if (!watch) return;
   PointerPress& press = watch->press;
-  if (!press.held || !press.device) return;
+  // Only the primary button drags a window, as its frame would.
+  if (!press.held || !press.device || press.button != GDK_BUTTON_PRIMARY) return;
   if (GdkToplevel* toplevel = toplevel_of(window)) {
     gdk_toplevel_begin_move(toplevel, press.device, static_cast<int>(press.button), press.x, press.y, press.time);
     // The window manager takes the pointer from here: the release that ends

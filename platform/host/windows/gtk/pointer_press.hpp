@@ -21,8 +21,9 @@ struct PointerPress {
 // the window manager's resize instead.
 void watch_pointer_presses(GtkWindow* window, bool resize_edges);
 
-// Starts the window manager's move from the held press; nothing once the
-// button is up, so that a late call cannot start a move that no release ends.
+// Starts the window manager's move from the held press of the primary button;
+// nothing once the button is up, so that a late call cannot start a move that
+// no release ends.
 void begin_move(GtkWindow* window);
 
 } // namespace varnel::host::gtk

@@ -245,26 +245,19 @@ void on_active(GtkWindow* window, GParamSpec*, gpointer) {
   set_x11_urgency(window, false);
 }
 
-void want_attention(GtkWindow* window, Raising* raising) {
+// Under Wayland a window can ask for attention only by asking to be
+// activated, and a compositor may take any token, even one that names no
+// press of the user's, as leave to move the focus (sway 1.7 does, on a
+// visible workspace, under `focus_on_window_activation smart`). So there the
+// window is left as it is.
+void want_attention(GtkWindow* window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  if (GDK_IS_X11_DISPLAY(display)) {
-    if (!g_object_get_data(G_OBJECT(window), ATTENTION_KEY)) {
-      g_object_set_data(G_OBJECT(window), ATTENTION_KEY, GINT_TO_POINTER(1));
-      g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active), nullptr);
-    }
-    set_x11_urgency(window, true);
-  } else if (raising && raising->activation) {
-    // A token that names no input of the user's: compositors do not move the
-    // focus for it, and mark the window as urgent instead.
-    std::optional<std::string> token;
-    xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(raising->activation);
-    xdg_activation_token_v1_add_listener(request, &token_listener, &token);
-    xdg_activation_token_v1_commit(request);
-    while (!token && wl_display_dispatch_queue(raising->display, raising->queue) >= 0) {
-    }
-    xdg_activation_token_v1_destroy(request);
-    if (token) activate(*raising, window, *token);
+  if (!GDK_IS_X11_DISPLAY(display)) return;
+  if (!g_object_get_data(G_OBJECT(window), ATTENTION_KEY)) {
+    g_object_set_data(G_OBJECT(window), ATTENTION_KEY, GINT_TO_POINTER(1));
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active), nullptr);
   }
+  set_x11_urgency(window, true);
 }
 
 // X11: whether a window of another program has the focus, as the window
@@ -323,7 +316,7 @@ void raise_window(GtkWindow* window) {
   if (!focused && GDK_IS_X11_DISPLAY(display) && !x11_other_program_focused(display)) {
     return present_for_last_input(window);
   }
-  if (!focused) return want_attention(window, raising);
+  if (!focused) return want_attention(window);
   if (focused == window) return;
   wl_surface* from = raising && raising->activation ? surface_of(focused) : nullptr;
   if (!from) return present_for_last_input(window);
