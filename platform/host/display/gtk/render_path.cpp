@@ -5,6 +5,7 @@
 #include <EGL/egl.h>
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <optional>
@@ -60,15 +61,30 @@ void keep_gl_driver_out_of_this_process() {
   }
 }
 
-} // namespace
-
-void choose_render_path() {
-  if (g_getenv("GSK_RENDERER") != nullptr || has_render_node()) return;
+void draw_with_cairo() {
   if (os::set_own_environment_variable("GSK_RENDERER", "cairo")) return;
   // GTK would otherwise set up GL at display start, renderer or not.
   const auto gl = gl_switch();
   if (os::set_own_environment_variable(gl.variable, with_flag(g_getenv(gl.variable), gl.flag))) return;
   keep_gl_driver_out_of_this_process();
+}
+
+// On the cairo path each repaint draws the window whole through a few
+// buffers of its size (4 MB each at 1280 x 850). glibc maps every one afresh
+// and unmaps it after, and trims the heap when several are freed at once, so
+// each repaint paid the kernel's page faults and zeroing again: about 40 % of
+// this process's CPU while a chat page takes its messages. Kept in the heap,
+// the next repaint reuses them; up to 16 MB freed stays in it.
+void keep_frame_buffers_in_heap() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
+}
+
+} // namespace
+
+void choose_render_path() {
+  if (g_getenv("GSK_RENDERER") == nullptr && !has_render_node()) draw_with_cairo();
+  if (acceleration_policy() == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER) keep_frame_buffers_in_heap();
 }
 
 WebKitHardwareAccelerationPolicy acceleration_policy() {

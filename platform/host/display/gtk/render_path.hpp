@@ -11,7 +11,9 @@ namespace varnel::host::gtk {
 // render node, whose GL would be software-only, draws with cairo and without
 // WebKit's compositing, and the shell's own process loads no GL driver: less
 // memory and a faster start there. Machines with a render node keep GTK's GL
-// path. Before any other thread starts: it changes the environment.
+// path. On the cairo path, whoever chose it, the buffers a repaint draws
+// through stay in the heap for the next. Before any other thread starts: it
+// changes the environment.
 void choose_render_path();
 
 // WebKit's compositing follows GTK's renderer: where GTK draws with cairo,
