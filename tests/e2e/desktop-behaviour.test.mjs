@@ -240,7 +240,32 @@ test('a web process that dies before a room\'s first page asks for that page aga
   const room = await shell.until(site.waitFor(isLoad('/room/general'), { since, timeout: LOAD_TIMEOUT,
     what: 'the room' }));
   assert.equal(await site.act(room.client, 'return document.title'), 'General - Orvane');
+
+  // The main window's page reloads in its own time: the shell and its web
+  // process end here, so that no late load of theirs is taken for the next
+  // test's shell's main page.
+  const engine = webProcesses(shell.pid);
+  shell.proc.kill();
+  await shell.exited;
+  await ended(engine, 'the web process of the shell');
 });
+
+// Resolves once none of `pids` runs any more (a zombie counts as ended).
+async function ended(pids, what) {
+  const running = (pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+    } catch {
+      return false;
+    }
+  };
+  const deadline = Date.now() + LOAD_TIMEOUT;
+  while (pids.some(running)) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} to end`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
 
 test('a form with a blank target opens no window; its address goes to the default handler', async (t) => {
   const { shell, client, window } = await startShell(t);
