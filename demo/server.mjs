@@ -190,9 +190,12 @@ function holdRedirect(res, search) {
   publish({ type: 'redirect-held', token: hold });
 }
 
-// The whole connection goes, as when a network drops.
+// The answer is cut off: over HTTP/1 the connection goes, over HTTP/2 the
+// request's stream is reset, as a service's proxy does when the service
+// behind it restarts. (Ending the whole HTTP/2 session instead now and then
+// left WebKitGTK's network stack waiting for good, with no failure reported.)
 function cutOff(res) {
-  if (res.stream) res.stream.session.destroy(new Error('cut off'), http2.constants.NGHTTP2_INTERNAL_ERROR);
+  if (res.stream) res.stream.close(http2.constants.NGHTTP2_INTERNAL_ERROR);
   else res.socket.destroy();
 }
 
