@@ -179,19 +179,6 @@ describe('a user\'s way to another site', () => {
     assert.ok(types.includes('text/uri-list'), `the drop's types: ${types}`);
   });
 
-  // A chat page shows what came after the drop, a frame of another site's
-  // among it: only the window's own page was ever the drop's to replace.
-  test('a frame the page adds after taking a drop loads in its place', async () => {
-    await dropOnArea(ATTACHMENT);
-    const since = site.mark();
-    await page.act(`document.getElementById('drop-area').append(Object.assign(document.createElement('iframe'),
-      { id: 'preview-frame', src: 'https://widgets.${FOREIGN}/top-link?after=drop' }))`);
-    await site.waitFor((e) => e.type === 'hello' && !e.top && e.path === '/top-link' && e.href.endsWith('after=drop'),
-      { since, what: 'the frame added after the drop' });
-    assert.deepEqual(await openedAfter(page, since), [], 'nothing handed out');
-    assert.equal(await page.act('return location.href'), PATHS);
-  });
-
   // WebKitGTK 2.50 and 2.54 give a page no file from another program's drop: its
   // dataTransfer.files stays empty, with or without the shell's routing.
   // This passes once the engine hands dropped files to pages again.

@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace varnel::host {
 
@@ -64,34 +61,6 @@ NavigationRoute route_navigation(const Navigation& navigation) {
     return navigation.cause == NavigationCause::drop ? NavigationRoute::refuse : NavigationRoute::load;
   }
   return NavigationRoute::outside;
-}
-
-namespace {
-
-std::string normalised(std::string_view text) {
-  auto address = url::parse(text);
-  return address ? address->href() : std::string(text);
-}
-
-} // namespace
-
-std::vector<std::string> listed_addresses(std::string_view list) {
-  std::vector<std::string> addresses;
-  while (!list.empty()) {
-    const size_t end = std::min(list.find('\n'), list.size());
-    std::string_view line = list.substr(0, end);
-    list.remove_prefix(std::min(end + 1, list.size()));
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty() && !line.starts_with('#')) addresses.push_back(normalised(line));
-  }
-  return addresses;
-}
-
-bool is_drop_navigation(std::string_view text, const std::optional<std::vector<std::string>>& dropped) {
-  if (!dropped) return true;
-  auto address = url::parse(text);
-  if (address && address->scheme == "file") return true;
-  return std::ranges::find(*dropped, address ? address->href() : std::string(text)) != dropped->end();
 }
 
 } // namespace varnel::host

@@ -7,10 +7,7 @@
 
 #include "platform/url/url.hpp"
 
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace varnel::host {
 
@@ -48,15 +45,5 @@ bool is_own_address(std::string_view url);
 // page's own kinds of address (about:, blob:, data:, javascript:) loads too;
 // a dropped one does not.
 NavigationRoute route_navigation(const Navigation& navigation);
-
-// The addresses a dropped URI list (RFC 2483) names, written as the engine
-// writes the address it navigates to.
-std::vector<std::string> listed_addresses(std::string_view uri_list);
-
-// Whether a navigation with no cause of its own, while the view handles a
-// drop, is the drop's: one to an address the drop carried (while those are
-// unknown, any), or to a local file, where a page never goes. The page's own
-// navigations meanwhile (a frame it adds, say) are not.
-bool is_drop_navigation(std::string_view url, const std::optional<std::vector<std::string>>& dropped);
 
 } // namespace varnel::host

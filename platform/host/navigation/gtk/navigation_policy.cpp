@@ -1,14 +1,8 @@
 #include "platform/host/navigation/gtk/navigation_policy.hpp"
 
-#include "platform/host/gtk/gobject_ref.hpp"
 #include "platform/host/navigation/navigation_route.hpp"
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 namespace varnel::host::gtk {
 
@@ -22,31 +16,19 @@ struct Routes {
   // the user's next press or key has come since: a page that takes a drop
   // itself starts no navigation.
   bool dropped = false;
-  // The addresses that drop carried, once read: the engine's navigation for
-  // a drop the page did not take goes to one of them, and the page's own
-  // navigations meanwhile (a frame it adds, say) are not the drop's. Until
-  // they are read, or when they cannot be, every navigation with no cause of
-  // its own counts as the drop's.
-  std::optional<std::vector<std::string>> dropped_addresses;
-  unsigned drops = 0; // so that a late reading of an earlier drop is not taken for this one's
 };
 
 Routes* routes_of(gpointer view) { return static_cast<Routes*>(g_object_get_data(G_OBJECT(view), STATE_KEY)); }
 
-bool is_drop_navigation(const Routes& routes, const char* uri) {
-  return routes.dropped && host::is_drop_navigation(uri, routes.dropped_addresses);
-}
-
-// A navigation with no cause of its own after a drop, to what was dropped, comes from it.
-NavigationCause cause_of(WebKitNavigationAction* action, const char* uri, Routes& routes) {
+// A navigation with no cause of its own right after a drop comes from it.
+NavigationCause cause_of(WebKitNavigationAction* action, Routes& routes) {
   switch (webkit_navigation_action_get_navigation_type(action)) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationCause::link;
     case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationCause::form;
     case WEBKIT_NAVIGATION_TYPE_OTHER: {
       if (webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_is_redirect(action)) break;
-      if (!is_drop_navigation(routes, uri)) break;
-      routes.dropped = false;
-      return NavigationCause::drop;
+      if (std::exchange(routes.dropped, false)) return NavigationCause::drop;
+      break;
     }
     default: break;
   }
@@ -68,7 +50,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (!uri) return FALSE;
   const Navigation navigation{.url = uri,
-                              .cause = cause_of(action, uri, routes),
+                              .cause = cause_of(action, routes),
                               .user_gesture = bool(webkit_navigation_action_is_user_gesture(action)),
                               .redirect = bool(webkit_navigation_action_is_redirect(action))};
   const NavigationRoute route = route_navigation(navigation);
@@ -78,68 +60,18 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
-// Holds the view weakly: a source that never finishes sending keeps no window.
-struct DropReading {
-  DropReading(WebKitWebView* of, unsigned number) : drop(number) { g_weak_ref_init(&view, of); }
-  ~DropReading() { g_weak_ref_clear(&view); }
-  DropReading(const DropReading&) = delete;
-  DropReading& operator=(const DropReading&) = delete;
-
-  GWeakRef view;
-  unsigned drop;
-  GObjectRef<GOutputStream> text; // the drop's URI list, as the engine reads it too
-};
-
-void on_drop_text(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<DropReading> reading(static_cast<DropReading*>(data));
-  GError* error = nullptr;
-  if (g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error) < 0) {
-    g_error_free(error); // unread: every navigation with no cause of its own stays the drop's
-    return;
-  }
-  GObjectRef<GObject> view(static_cast<GObject*>(g_weak_ref_get(&reading->view)));
-  Routes* routes = view ? routes_of(view.get()) : nullptr;
-  if (!routes || !routes->dropped || routes->drops != reading->drop) return;
-  auto* memory = G_MEMORY_OUTPUT_STREAM(reading->text.get());
-  routes->dropped_addresses = listed_addresses(std::string_view(
-      static_cast<const char*>(g_memory_output_stream_get_data(memory)), g_memory_output_stream_get_data_size(memory)));
-}
-
-void on_drop_opened(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<DropReading> reading(static_cast<DropReading*>(data));
-  GError* error = nullptr;
-  GInputStream* input = gdk_drop_read_finish(GDK_DROP(source), result, nullptr, &error);
-  if (!input) {
-    g_error_free(error); // no URI list: every navigation with no cause of its own stays the drop's
-    return;
-  }
-  reading->text = GObjectRef<GOutputStream>(g_memory_output_stream_new_resizable());
-  GOutputStream* text = reading->text.get();
-  g_output_stream_splice_async(
-      text, input, GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-      G_PRIORITY_DEFAULT, nullptr, on_drop_text, reading.release());
-  g_object_unref(input);
-}
-
 // WebKitGTK 2.50 loads whatever is dropped on a page that does not take the
 // drop, and asks about that navigation as about a script's (no user gesture,
 // no cause of its own). The view's drop target is the engine's own, so the
-// host learns of a drop from the drop signal of every GTK drop target, and
-// reads what it carries to tell the drop's navigation from the page's own.
-// It can go when the engine tells a drop's navigation apart.
+// host learns of a drop from the drop signal of every GTK drop target. It can
+// go when the engine tells a drop's navigation apart.
 gboolean on_any_drop(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
-  if (count < 2) return TRUE;
+  if (count == 0) return TRUE;
   GObject* target = static_cast<GObject*>(g_value_get_object(&values[0]));
   if (!GTK_IS_EVENT_CONTROLLER(target)) return TRUE;
   GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(target));
   Routes* routes = widget && WEBKIT_IS_WEB_VIEW(widget) ? routes_of(widget) : nullptr;
-  if (!routes) return TRUE;
-  routes->dropped = true;
-  routes->dropped_addresses.reset();
-  ++routes->drops;
-  static const char* URI_LIST[] = {"text/uri-list", nullptr};
-  gdk_drop_read_async(GDK_DROP(g_value_get_object(&values[1])), URI_LIST, G_PRIORITY_DEFAULT, nullptr,
-                      on_drop_opened, new DropReading(WEBKIT_WEB_VIEW(widget), routes->drops));
+  if (routes) routes->dropped = true;
   return TRUE; // stays for every later drop
 }
 

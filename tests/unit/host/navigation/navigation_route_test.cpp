@@ -82,36 +82,5 @@ TEST(NavigationRoute, UserNavigationsElsewhereLeaveTheWindow) {
   }
 }
 
-// After a drop the page took, its own navigations are its own: only the
-// engine's navigation to what was dropped, or to a local file, is the drop's.
-TEST(NavigationRoute, TheDropsNavigationIsToWhatWasDropped) {
-  const auto dropped = listed_addresses(
-      "# from a browser\r\nhttps://Elsewhere.test/page?via=drop\r\nfile:///home/user/notes%20a.bin\r\n\r\n"
-      "https://b\u00fccher.test");
-  EXPECT_EQ(dropped, (std::vector<std::string>{"https://elsewhere.test/page?via=drop",
-                                               "file:///home/user/notes%20a.bin", "https://xn--bcher-kva.test/"}));
-  EXPECT_EQ(listed_addresses("https://elsewhere.test/a\nhttps://elsewhere.test/b"),
-            (std::vector<std::string>{"https://elsewhere.test/a", "https://elsewhere.test/b"}));
-  EXPECT_TRUE(listed_addresses("").empty());
-
-  const struct {
-    const char* url;
-    bool drops;
-  } cases[] = {
-      {"https://elsewhere.test/page?via=drop", true},
-      {"https://xn--bcher-kva.test/", true},
-      {"file:///home/user/notes%20a.bin", true},
-      {"file:///home/user/other.html", true}, // never a page's own
-      {"https://widgets.elsewhere.test/frame", false},
-      {"about:blank", false},
-      {"https://elsewhere.test/page", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    EXPECT_EQ(is_drop_navigation(c.url, dropped), c.drops);
-    EXPECT_TRUE(is_drop_navigation(c.url, std::nullopt)) << "unread, every one counts as the drop's";
-  }
-}
-
 } // namespace
 } // namespace varnel::host
