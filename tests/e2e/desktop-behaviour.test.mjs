@@ -251,7 +251,7 @@ test('a web process that dies before a room\'s first page asks for that page aga
 });
 
 // Resolves once none of `pids` runs any more (a zombie counts as ended).
-async function ended(pids, what) {
+function ended(pids, what) {
   const running = (pid) => {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
@@ -260,11 +260,7 @@ async function ended(pids, what) {
       return false;
     }
   };
-  const deadline = Date.now() + LOAD_TIMEOUT;
-  while (pids.some(running)) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} to end`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  return polled(() => !pids.some(running), `${what} to end`);
 }
 
 test('a form with a blank target opens no window; its address goes to the default handler', async (t) => {
@@ -287,13 +283,19 @@ test('a form with a blank target opens no window; its address goes to the defaul
     'no window of the shell loaded the form\'s target');
 });
 
-// Resolves once the shell shows `count` windows.
-async function windowCount(pid, count, what) {
+// Resolves once `check` holds, looked at every 200 ms: what it looks at (the
+// windows, the processes) tells of no change by itself.
+async function polled(check, what) {
   const deadline = Date.now() + LOAD_TIMEOUT;
-  while (windowsOf(pid).length !== count) {
+  while (!check()) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
+}
+
+// Resolves once the shell shows `count` windows.
+function windowCount(pid, count, what) {
+  return polled(() => windowsOf(pid).length === count, what);
 }
 
 test('a file field opens the system\'s file chooser', async (t) => {
